@@ -1,0 +1,141 @@
+// Binding of objects to windows and the shared window procedures.
+#include "Window.h"
+
+#include <commctrl.h>
+
+namespace vexa {
+namespace {
+
+// The property that links a window to its object.
+const wchar_t kObjectProperty[] = L"VexaWindowObject";
+constexpr UINT_PTR kSubclassId = 0x56455841;  // 'VEXA'
+
+}  // namespace
+
+CWindowBase::~CWindowBase() {
+    if (m_hWnd) {
+        HWND hwnd = m_hWnd;
+        Unbind();
+        if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+    }
+}
+
+CWindowBase* CWindowBase::FromHandle(HWND hwnd) noexcept {
+    return hwnd ? static_cast<CWindowBase*>(::GetPropW(hwnd, kObjectProperty)) : nullptr;
+}
+
+bool CWindowBase::PreTranslateMessage(MSG&) { return false; }
+
+LRESULT CWindowBase::DefaultProc(UINT, WPARAM, LPARAM) { return 0; }
+
+void CWindowBase::Bind(HWND hwnd) noexcept {
+    m_hWnd = hwnd;
+    ::SetPropW(hwnd, kObjectProperty, this);
+}
+
+void CWindowBase::Unbind() noexcept {
+    if (m_hWnd) ::RemovePropW(m_hWnd, kObjectProperty);
+    m_hWnd = nullptr;
+}
+
+bool CWindowBase::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) noexcept {
+    try {
+        return HandleMessage(msg, wParam, lParam, result);
+    } catch (...) {
+        // Nothing may cross the window procedure; the message counts as
+        // unhandled so the default processing still runs.
+        return false;
+    }
+}
+
+// --- CWindow ----------------------------------------------------------------
+
+CWindow::~CWindow() = default;
+
+bool CWindow::RegisterClass(const wchar_t* className, UINT style, HCURSOR cursor, HBRUSH background) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    if (::GetClassInfoExW(instance, className, &wc)) return true;
+    wc.cbSize = sizeof(wc);
+    wc.style = style;
+    wc.lpfnWndProc = StaticWndProc;
+    wc.hInstance = instance;
+    wc.hCursor = cursor ? cursor : ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    return ::RegisterClassExW(&wc) != 0;
+}
+
+bool CWindow::Create(const wchar_t* className, const wchar_t* title, DWORD style, DWORD exStyle,
+                     int x, int y, int width, int height, HWND parent, UINT_PTR idOrMenu) {
+    if (m_hWnd) return false;
+    HWND hwnd = ::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent,
+                                  reinterpret_cast<HMENU>(idOrMenu), ::GetModuleHandleW(nullptr), this);
+    return hwnd != nullptr;
+}
+
+void CWindow::Destroy() {
+    if (m_hWnd) ::DestroyWindow(m_hWnd);
+}
+
+LRESULT CWindow::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcW(m_hWnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK CWindow::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+    CWindow* self = nullptr;
+    if (msg == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        self = static_cast<CWindow*>(static_cast<CWindowBase*>(create->lpCreateParams));
+        if (self) self->Bind(hwnd);
+    } else {
+        self = static_cast<CWindow*>(FromHandle(hwnd));
+    }
+    if (!self) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+
+    LRESULT result = 0;
+    if (!self->Dispatch(msg, wParam, lParam, result)) result = ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        self->Unbind();
+        self->OnFinalMessage();
+    }
+    return result;
+}
+
+// --- CSubclassWindow ----------------------------------------------------------
+
+CSubclassWindow::~CSubclassWindow() { Detach(); }
+
+bool CSubclassWindow::Attach(HWND hwnd) {
+    if (!hwnd || m_hWnd || FromHandle(hwnd)) return false;
+    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return false;
+    Bind(hwnd);
+    return true;
+}
+
+void CSubclassWindow::Detach() {
+    if (!m_hWnd) return;
+    ::RemoveWindowSubclass(m_hWnd, SubclassProc, kSubclassId);
+    Unbind();
+}
+
+LRESULT CSubclassWindow::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return ::DefSubclassProc(m_hWnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK CSubclassWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                               UINT_PTR, DWORD_PTR refData) noexcept {
+    auto* self = reinterpret_cast<CSubclassWindow*>(refData);
+    LRESULT result = 0;
+    if (!self || !self->Dispatch(msg, wParam, lParam, result))
+        result = ::DefSubclassProc(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY && self) {
+        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
+        self->Unbind();
+        self->OnFinalMessage();
+    }
+    return result;
+}
+
+}  // namespace vexa

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the
+# portable format tests with the host compiler, then all Windows tests
+# under Wine on a private Xvfb display.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build"
+
+bash "$top/scripts/setup.sh" "$build"
+
+echo "[test] host build of the portable libraries"
+cmake -S "$top" -B "$top/build-host" -G Ninja -DVEXA_HOST=ON >/dev/null
+cmake --build "$top/build-host"
+(cd "$top/build-host" && ctest --output-on-failure)
+
+echo "[test] Windows build"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
+cmake --build "$build"
+
+source "$top/scripts/xvfb.sh"
+export WINEPREFIX="$build/wineprefix"
+trap 'wineserver -k 2>/dev/null || true; kill ${_vexa_xvfb_pid:-} 2>/dev/null || true' EXIT
+echo "[test] Windows tests under Wine"
+cd "$build"
+ctest --output-on-failure -j2

@@ -1,0 +1,99 @@
+// A loopback HTTP server for tests: scripted answers per path, a log of every
+// request, and faults (any status, delays, a body cut short of its
+// Content-Length, a connection dropped before any body byte). It listens on
+// 127.0.0.1 at a free port and stops when the object goes.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib { class Server; }
+
+namespace vexa::test {
+
+struct HttpReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/octet-stream";
+    std::vector<std::pair<std::string, std::string>> headers;
+    DWORD delayMs = 0;        // wait before answering (cut short when the server stops)
+    long long cutAfter = -1;  // >= 0: Content-Length announces the whole body, only this many bytes follow, then the connection closes
+    bool drop = false;        // send the status line and headers, then close without any body byte
+};
+
+struct HttpRequestRecord {
+    std::string method;
+    std::string path;
+    std::multimap<std::string, std::string> headers;
+    std::string Header(const std::string& name) const;
+};
+
+class CTestHttpServer {
+public:
+    CTestHttpServer();
+    ~CTestHttpServer();
+    CTestHttpServer(const CTestHttpServer&) = delete;
+    CTestHttpServer& operator=(const CTestHttpServer&) = delete;
+
+    bool IsRunning() const { return m_port > 0; }
+    int Port() const { return m_port; }
+    // "127.0.0.1:port", the form the programs take as a server address.
+    std::string Address() const;
+    std::string Url(const std::string& path) const;
+
+    // Every request for `path` gets `reply`. Unscripted paths get 404.
+    void Script(const std::string& path, HttpReply reply);
+    // Requests for `path` get the replies in turn; the last one repeats.
+    void ScriptSequence(const std::string& path, std::vector<HttpReply> replies);
+
+    std::vector<HttpRequestRecord> Requests() const;
+    size_t RequestCount(const std::string& path) const;
+
+private:
+    HttpReply NextReply(const std::string& path);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    HANDLE m_stopping;  // set when the server stops, ends pending delays
+
+    mutable std::mutex m_lock;
+    std::map<std::string, std::vector<HttpReply>> m_script;
+    std::map<std::string, size_t> m_served;
+    std::vector<HttpRequestRecord> m_log;
+};
+
+// Records what clients send to a raw TCP port: each connection's bytes are
+// kept until the client closes, stops sending for a while, or has sent a
+// whole HTTP request head; then `reply` is sent and the connection closed.
+class CTcpRecorder {
+public:
+    explicit CTcpRecorder(std::string reply = {});
+    ~CTcpRecorder();
+    CTcpRecorder(const CTcpRecorder&) = delete;
+    CTcpRecorder& operator=(const CTcpRecorder&) = delete;
+
+    bool IsRunning() const { return m_port > 0; }
+    int Port() const { return m_port; }
+    std::vector<std::string> Received() const;
+
+private:
+    void Run();
+    void Serve(UINT_PTR client);
+
+    std::string m_reply;
+    UINT_PTR m_listener;
+    int m_port = 0;
+    HANDLE m_stop;
+    std::thread m_thread;
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_received;
+};
+
+}  // namespace vexa::test
