@@ -32,6 +32,8 @@ public:
     static bool RouteMessage(MSG& msg);
 
 protected:
+    // Messages of the dialog; none handled unless a derived class does.
+    bool HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
     // WM_INITDIALOG; return TRUE to let the system set the focus.
     virtual BOOL OnInitDialog() { return TRUE; }
     // IDOK and IDCANCEL commands; by default they end a modal run.

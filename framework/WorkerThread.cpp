@@ -47,6 +47,23 @@ bool CWorkerThread::Stop(DWORD ms) {
     return false;
 }
 
+bool CWorkerThread::StopPumpingSent(DWORD ms) {
+    if (!m_thread) return true;
+    RequestStop();
+    const ULONGLONG deadline = ::GetTickCount64() + ms;
+    for (;;) {
+        const ULONGLONG now = ::GetTickCount64();
+        const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        HANDLE thread = m_thread.get();
+        const DWORD r = ::MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
+        if (r == WAIT_OBJECT_0) return true;
+        if (r != WAIT_OBJECT_0 + 1) break;
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // answers sent messages
+    }
+    return Stop(0);
+}
+
 DWORD CWorkerThread::ExitCode() const {
     DWORD code = 0;
     if (m_thread) ::GetExitCodeThread(m_thread.get(), &code);

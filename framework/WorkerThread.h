@@ -36,6 +36,9 @@ public:
     // Requests a stop and waits up to `ms`; a thread still running then is
     // terminated. True when the thread ended by itself.
     bool Stop(DWORD ms = kDefaultStopWait);
+    // Stop() for a thread that sends messages to the calling thread: the
+    // messages it sends are answered while waiting.
+    bool StopPumpingSent(DWORD ms = kDefaultStopWait);
     // The body's result once the thread has ended.
     DWORD ExitCode() const;
 

@@ -51,9 +51,11 @@ void TestProcess::Kill() {
 // --- windows -------------------------------------------------------------------
 
 std::wstring WindowText(HWND hwnd) {
-    const int length = ::GetWindowTextLengthW(hwnd);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(hwnd, &text[0], length + 1)));
+    // WM_GETTEXT rather than GetWindowText, which does not ask controls of
+    // other processes (an edit field keeps its own text).
+    wchar_t text[1024] = {};
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(hwnd, WM_GETTEXT, 1023, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
     return text;
 }
 

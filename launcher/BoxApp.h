@@ -1,0 +1,34 @@
+// The launcher process: command line, self-update hand-off, the single
+// instance lock, and the modal run of the main window.
+#pragma once
+
+#include "framework/Handles.h"
+
+#include <string>
+
+namespace vexa {
+
+class CBoxApp {
+public:
+    // Runs start-up and exit; returns the process exit code.
+    int Run();
+
+    // Copies the running program over `target` (20 attempts, 100 ms apart)
+    // and starts it. Returns false when every copy failed; does not return
+    // when the copy was started (or could not be: the process ends).
+    static bool HandOff(const std::wstring& target);
+    // Deletes `path` (10 attempts, 10 ms apart) and tells top-level windows
+    // that settings changed once it is gone.
+    static bool DeleteWithRetries(const std::wstring& path);
+    // Restores and brings to the foreground the first top-level window
+    // carrying the "vexabox" property; false when there is none.
+    static bool ActivateRunningLauncher();
+
+private:
+    bool TakeSingleInstanceLock();
+    void ExitInstance();
+
+    UniqueHandle m_mutex;
+};
+
+}  // namespace vexa

@@ -1,0 +1,530 @@
+// CBoxMainDlg: initialisation, painting, tray, timers, panels and shutdown.
+#include "BoxMainDlg.h"
+
+#include "framework/MemoryDC.h"
+#include "framework/MessageBox.h"
+#include "framework/ModulePath.h"
+#include "launcher/LaunchRules.h"
+#include "launcher/Messages.h"
+#include "launcher/resource.h"
+#include "skin/SkinImage.h"
+
+#include <shlobj.h>
+
+#include <cwchar>
+
+namespace vexa {
+namespace {
+
+enum Animation { kShowTop, kShowBottom, kHideTop, kHideBottom };
+
+struct TitleButtonSpec {
+    const wchar_t* name;
+    int id;
+    int left, right;                       // window x range
+    int normal, hover, pressed, disabled;  // left x of each state image in "main.bmp"
+    int width;
+    bool toggle;
+};
+
+const TitleButtonSpec kTitleButtons[] = {
+    {L"Min", IDC_BTN_MIN, 270, 290, 270, 356, 270, 270, 20, false},
+    {L"SetToTop", IDC_BTN_SETTOTOP, 290, 315, 290, 375, 435, 290, 25, true},
+    {L"Close", IDC_BTN_CLOSE, 316, 340, 316, 400, 316, 316, 24, false},
+};
+
+void BroadcastSettingsChange() {
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored);
+}
+
+// A shell folder's path, also when the folder does not exist yet (S_FALSE).
+std::wstring ShellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    const HRESULT hr = ::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return (hr == S_OK || hr == S_FALSE) ? std::wstring(path) : std::wstring();
+}
+
+}  // namespace
+
+const wchar_t* TitleButtonTooltip(UINT codePage, const wchar_t* name) {
+    struct Texts { const wchar_t* name; const wchar_t* simplified; const wchar_t* traditional; };
+    static const Texts kTexts[] = {
+        {L"Min", L"最小化", L"最小化"},
+        {L"SetToTop", L"窗口置顶", L"視窗置頂"},
+        {L"Close", L"关闭", L"關閉"},
+    };
+    for (const Texts& t : kTexts) {
+        if (std::wcscmp(t.name, name) != 0) continue;
+        if (codePage == 936) return t.simplified;
+        if (codePage == 950) return t.traditional;
+    }
+    return name;
+}
+
+CBoxMainDlg::CBoxMainDlg() : CDialog(IDD_BOXMAIN), m_rssDlg(IDD_RSS) {}
+
+CBoxMainDlg::~CBoxMainDlg() {
+    if (m_hWnd) ::DestroyWindow(m_hWnd);  // so OnDestroy runs on a whole object
+}
+
+BOOL CBoxMainDlg::OnInitDialog() {
+    ::SetPropW(m_hWnd, L"vexabox", reinterpret_cast<HANDLE>(1));
+    m_uTaskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+
+    wchar_t about[128] = {};
+    if (::LoadStringW(m_instance, IDS_ABOUTBOX, about, 127) > 0) {
+        HMENU system = ::GetSystemMenu(m_hWnd, FALSE);
+        if (system) {
+            ::AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuW(system, MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+
+    m_hIcon.reset(static_cast<HICON>(::LoadImageW(m_instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                  ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0)));
+    m_hSmallIcon.reset(static_cast<HICON>(::LoadImageW(m_instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                       ::GetSystemMetrics(SM_CXSMICON),
+                                                       ::GetSystemMetrics(SM_CYSMICON), 0)));
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon.get()));
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon.get()));
+
+    CreateDesktopShortcut();
+    CreateProgramsShortcut();
+
+    m_nid.cbSize = NOTIFYICONDATAW_V2_SIZE;  // the 936-byte form every shell knows
+    m_nid.hWnd = m_hWnd;
+    m_nid.uID = kTrayIconId;
+    m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    m_nid.uCallbackMessage = WM_BOX_TRAYICON;
+    m_nid.hIcon = m_hSmallIcon.get();
+    std::wcscpy(m_nid.szTip, L"VEXA Box");
+    m_trayCall(NIM_ADD, &m_nid);
+
+    ::SetWindowTextW(m_hWnd, L"VEXA Box");
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    try {
+        if (LoadSkinImage(SkinImage{L"main.bmp", &m_bmpMain, nullptr})) {
+            CreateTitleButtons();
+            ::SetTimer(m_hWnd, kTimerHidePanels, 5000, nullptr);
+        } else {
+            m_bSetupMode = 1;
+        }
+    } catch (...) {
+        ShowMessage(m_hWnd, L"skin file is error!");
+    }
+
+    m_rssDlg.Create(m_hWnd);
+    m_topPanel.Create(m_hWnd);
+    m_bottomPanel.Create(m_hWnd);
+    for (CPanelDlg* panel : {static_cast<CPanelDlg*>(&m_topPanel), static_cast<CPanelDlg*>(&m_bottomPanel)}) {
+        panel->m_bSetupMode = m_bSetupMode;
+        panel->SetPicture(m_bmpMain.get());
+    }
+
+    InstallFolderInputs folder;
+    folder.programFile = GetModuleFilePath();
+    folder.desktopFolder = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+    folder.browserCacheFolder = ShellFolder(CSIDL_INTERNET_CACHE);
+    folder.shellFoldersKnown = !folder.desktopFolder.empty() && !folder.browserCacheFolder.empty();
+    folder.setupMode = m_bSetupMode != 0;
+    m_topPanel.installFolder = ComputeInstallFolder(folder);
+    m_topPanel.UpdateData(false);
+
+    if (m_bSetupMode) {
+        m_topPanel.ShowFolderChooser(true);
+        m_bottomPanel.ShowSetupButtons(true);
+    }
+
+    if (m_contentView.Create(m_hWnd))
+        ::SetWindowPos(m_contentView.GetHwnd(), nullptr, 7, 27, 337, 246, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    if (!m_bSetupMode) {
+        TileList().SetProgramFolder(m_topPanel.installFolder);
+        TileList().StartService();
+        ::SetTimer(m_hWnd, kTimerStartFeeds, 120000, nullptr);
+    }
+    ::SetTimer(m_hWnd, kTimerPlacePanels, 10, nullptr);
+    ::SetWindowLongW(m_hWnd, GWL_STYLE, ::GetWindowLongW(m_hWnd, GWL_STYLE) | WS_MINIMIZEBOX);
+    return TRUE;
+}
+
+void CBoxMainDlg::CreateTitleButtons() {
+    WindowDC screen(nullptr);
+    const UINT codePage = ::GetACP();
+    for (const TitleButtonSpec& spec : kTitleButtons) {
+        HWND hwnd = ::CreateWindowExW(0, L"BUTTON", spec.name, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, spec.left, 0,
+                                      spec.right - spec.left, 27, m_hWnd,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), m_instance, nullptr);
+        auto button = std::make_unique<CSkinButton>();
+        if (!hwnd || !button->Attach(hwnd)) continue;
+        UniqueBitmap states[4];
+        const int lefts[4] = {spec.normal, spec.hover, spec.pressed, spec.disabled};
+        for (int i = 0; i < 4; ++i)
+            CutSkinBitmap(screen.get(), states[i], m_bmpMain.get(), lefts[i], 0, lefts[i] + spec.width, 27);
+        button->SetBitmaps(std::move(states[0]), std::move(states[1]), std::move(states[2]), std::move(states[3]));
+        if (spec.toggle) {
+            button->SetToggleMode(true);
+            button->SetLatched(m_bTopMost != 0);
+        }
+        button->SetToolTipText(TitleButtonTooltip(codePage, spec.name), true);
+        // Laid out to the skin's 26 pixels once the pictures are in place.
+        ::SetWindowPos(hwnd, nullptr, spec.left, 0, spec.right - spec.left, 26, SWP_NOZORDER | SWP_NOACTIVATE);
+        m_titleButtons.push_back(std::move(button));
+    }
+}
+
+bool CBoxMainDlg::PreTranslateMessage(MSG& msg) { return IsEnterOrEscape(msg); }
+
+bool CBoxMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (msg == m_uTaskbarCreated && m_uTaskbarCreated) {
+        // The shell was restarted: our icon went with the old task bar.
+        m_trayCall(NIM_ADD, &m_nid);
+        return false;
+    }
+    switch (msg) {
+    case WM_PAINT: {
+        PaintDC paint(m_hWnd);
+        Paint(paint.get());
+        result = 0;
+        return true;
+    }
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_NCHITTEST: {
+        POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ::ScreenToClient(m_hWnd, &p);
+        if (p.x >= 0 && p.x < 336 && p.y >= 0 && p.y < 27) {
+            result = HTCAPTION;
+            return true;
+        }
+        return false;
+    }
+    case WM_SIZE: {
+        RECT window{};
+        ::GetWindowRect(m_hWnd, &window);
+        ::SetWindowRgn(m_hWnd,
+                       ::CreateRoundRectRgn(0, 0, window.right - window.left, window.bottom - window.top, 11, 11),
+                       TRUE);  // the window owns the region from here on
+        return false;
+    }
+    case WM_MOVE:
+        PlaceCompanions();
+        return false;
+    case WM_TIMER:
+        OnTimer(wParam);
+        result = 0;
+        return true;
+    case WM_DRAWITEM:
+        if (CSkinButton::DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) {
+            result = TRUE;
+            return true;
+        }
+        return false;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_BTN_MIN:
+        case IDC_BTN_CLOSE:
+            HideToTray();
+            return true;
+        case IDC_BTN_SETTOTOP:
+            ToggleTopMost();
+            return true;
+        case ID_TRAY_SHOWHIDE:
+            if (::IsWindowVisible(m_hWnd)) {
+                HideToTray();
+            } else {
+                ::ShowWindow(m_hWnd, SW_SHOW);
+                ShowFromTray();
+            }
+            return true;
+        case ID_TRAY_EXIT:
+            ::PostQuitMessage(0);
+            return true;
+        default:
+            return false;
+        }
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+            CAboutDlg about;
+            about.DoModal(m_hWnd);
+            result = 0;
+            return true;
+        }
+        return false;
+    case WM_CLOSE:
+        EndDialog(IDCANCEL);
+        result = 0;
+        return true;
+    case WM_DESTROY:
+        OnDestroy();
+        return false;
+    case WM_BOX_TRAYICON:
+        OnTrayIcon(wParam, lParam);
+        result = 0;
+        return true;
+    case WM_BOX_HIDEPANELS:
+        if (!TileList().m_bUpdating) ::SetTimer(m_hWnd, kTimerHidePanels, 10, nullptr);
+        result = 0;
+        return true;
+    case WM_BOX_SETUPSTEP:
+        OnSetupStep();
+        result = 0;
+        return true;
+    case WM_BOX_SHOWPANELS:
+        OnShowPanels(lParam);
+        result = 0;
+        return true;
+    case WM_BOX_PROGRESS:
+        OnProgress(static_cast<int>(lParam));
+        result = 0;
+        return true;
+    case WM_BOX_BOTTOMHIDDEN:
+        ::SetTimer(m_hWnd, kTimerBottomHidden, 100, nullptr);
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CBoxMainDlg::Paint(HDC target) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    CMemoryDC buffer(target, client);
+    HDC dc = buffer.get();
+    if (m_bmpMain) {
+        WindowDC screen(nullptr);
+        UniqueMemDC source(::CreateCompatibleDC(screen.get()));
+        SelectGuard select(source.get(), m_bmpMain.get());
+        ::SetStretchBltMode(dc, COLORONCOLOR);
+        ::StretchBlt(dc, 0, 0, client.right, client.bottom, source.get(), 0, 0, kWidth, kHeight, SRCCOPY);
+    } else {
+        ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    }
+    RECT title{30, 7, 175, 20};
+    COLORREF colour = RGB(254, 227, 74);
+    if (m_bSetupMode) {
+        RECT all{0, 0, kWidth, kHeight};
+        UniqueBrush blue(::CreateSolidBrush(RGB(24, 116, 239)));
+        ::FillRect(dc, &all, blue.get());
+        title.left = 10;
+        colour = RGB(255, 255, 255);
+    }
+    UniqueFont font(::CreateFontW(16, 6, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
+    SelectGuard select(dc, font.get());
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, colour);
+    ::DrawTextW(dc, L"VEXA Box 1.01", -1, &title, DT_SINGLELINE | DT_LEFT | DT_NOPREFIX);
+}
+
+void CBoxMainDlg::OnTimer(UINT_PTR id) {
+    switch (id) {
+    case kTimerHidePanels:
+        if (TileList().m_bUpdating) return;  // wait for the next tick after the update
+        ::KillTimer(m_hWnd, kTimerHidePanels);
+        StartAnimation(kHideTop);
+        StartAnimation(kHideBottom);
+        break;
+    case kTimerPlacePanels: {
+        ::KillTimer(m_hWnd, kTimerPlacePanels);
+        ::ShowWindow(m_contentView.GetHwnd(), SW_SHOW);
+        RECT window{};
+        ::GetWindowRect(m_hWnd, &window);
+        ::SetWindowPos(m_topPanel.GetHwnd(), nullptr, window.left + 7, window.top + 27, 336, 144,
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        ::SetWindowPos(m_bottomPanel.GetHwnd(), nullptr, window.left + 7, window.top + 171, 336, 102,
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        break;
+    }
+    case kTimerBottomHidden:
+        ::KillTimer(m_hWnd, kTimerBottomHidden);
+        ::KillTimer(m_hWnd, kTimerHidePanels);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        ::ShowWindow(m_contentView.GetHwnd(), SW_SHOW);
+        break;
+    case kTimerStartFeeds:
+        ::KillTimer(m_hWnd, kTimerStartFeeds);
+        m_rssDlg.Start(m_topPanel.installFolder);
+        break;
+    default:
+        break;
+    }
+}
+
+void CBoxMainDlg::StartAnimation(int which) {
+    if (m_bSetupMode) return;
+    CWorkerThread& thread = m_animations[which];
+    if (thread.IsRunning()) return;
+    HWND main = m_hWnd;
+    HWND panel = (which == kShowTop || which == kHideTop) ? m_topPanel.GetHwnd() : m_bottomPanel.GetHwnd();
+    const int offsetY = (which == kShowTop || which == kHideTop) ? 27 : 171;
+    thread.Start([which, main, panel, offsetY](CWorkerThread&) -> DWORD {
+        RECT window{};
+        if (!::GetWindowRect(main, &window)) return 1;
+        ::SetWindowPos(panel, nullptr, window.left + 7, window.top + offsetY, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        switch (which) {
+        case kShowTop:
+            ::AnimateWindow(panel, 500, AW_SLIDE | AW_ACTIVATE | AW_VER_POSITIVE);
+            ::RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            break;
+        case kShowBottom:
+            ::AnimateWindow(panel, 500, AW_SLIDE | AW_ACTIVATE | AW_VER_NEGATIVE);
+            ::RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            BroadcastSettingsChange();
+            break;
+        case kHideTop:
+            ::AnimateWindow(panel, 1000, AW_SLIDE | AW_HIDE | AW_VER_NEGATIVE);
+            ::ShowWindow(panel, SW_HIDE);
+            break;
+        case kHideBottom:
+            ::AnimateWindow(panel, 1000, AW_SLIDE | AW_HIDE | AW_VER_POSITIVE);
+            ::ShowWindow(panel, SW_HIDE);
+            ::SendMessageW(main, WM_BOX_BOTTOMHIDDEN, 0, 0);
+            BroadcastSettingsChange();
+            break;
+        default:
+            break;
+        }
+        return 0;
+    });
+}
+
+void CBoxMainDlg::PlaceCompanions() {
+    RECT window{};
+    ::GetWindowRect(m_hWnd, &window);
+    if (m_topPanel.IsWindow() && ::IsWindowVisible(m_topPanel.GetHwnd()))
+        ::SetWindowPos(m_topPanel.GetHwnd(), nullptr, window.left + 7, window.top + 27, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_bottomPanel.IsWindow() && ::IsWindowVisible(m_bottomPanel.GetHwnd()))
+        ::SetWindowPos(m_bottomPanel.GetHwnd(), nullptr, window.left + 7, window.top + 171, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceProgressWindow();
+}
+
+void CBoxMainDlg::PlaceProgressWindow() {
+    CUpdateProgressDlg& progress = TileList().ProgressWindow();
+    if (!progress.IsWindow() || !::IsWindowVisible(progress.GetHwnd())) return;
+    RECT window{};
+    ::GetWindowRect(m_hWnd, &window);
+    ::SetWindowPos(progress.GetHwnd(), HWND_TOPMOST, window.left + 7, window.top + 171, CUpdateProgressDlg::kWidth,
+                   CUpdateProgressDlg::kHeight, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void CBoxMainDlg::OnShowPanels(LPARAM lParam) {
+    if (lParam == 0) {
+        StartAnimation(kShowTop);
+        StartAnimation(kShowBottom);
+    }
+    PlaceProgressWindow();
+}
+
+void CBoxMainDlg::OnProgress(int percent) {
+    if (percent == 0) return;
+    HWND status = m_bottomPanel.GetItem(IDC_STATUSTEXT);
+    wchar_t text[64] = {};
+    std::swprintf(text, 64, L"同步数据文件:%d%%", percent);
+    ::SetWindowTextW(status, text);
+    ::ShowWindow(status, SW_SHOW);
+    ::RedrawWindow(m_bottomPanel.GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (percent == 100) ::ShowWindow(status, SW_HIDE);
+}
+
+void CBoxMainDlg::HideToTray() {
+    ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ::ShowWindow(m_hWnd, SW_HIDE);
+}
+
+void CBoxMainDlg::ShowFromTray() {
+    ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ::SetForegroundWindow(m_hWnd);
+}
+
+void CBoxMainDlg::ToggleTopMost() {
+    m_bTopMost = !m_bTopMost;
+    ::SetWindowPos(m_hWnd, m_bTopMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (auto& button : m_titleButtons)
+        if (::GetDlgCtrlID(button->GetHwnd()) == IDC_BTN_SETTOTOP) button->SetLatched(m_bTopMost != 0);
+}
+
+const wchar_t* CBoxMainDlg::ShowHideText() const { return ::IsWindowVisible(m_hWnd) ? L"隐藏" : L"显示"; }
+
+void CBoxMainDlg::OnTrayIcon(WPARAM id, LPARAM mouse) {
+    if (id != kTrayIconId) return;
+    if (mouse == WM_LBUTTONUP) {
+        if (::IsWindowVisible(m_hWnd)) HideToTray();
+        else ShowFromTray();
+    } else if (mouse == WM_RBUTTONDOWN) {
+        OnTrayMenu();
+    }
+}
+
+void CBoxMainDlg::OnTrayMenu() {
+    UniqueMenu menu(::LoadMenuW(m_instance, MAKEINTRESOURCEW(IDR_TRAYMENU)));
+    HMENU popup = menu ? ::GetSubMenu(menu.get(), 0) : nullptr;
+    if (!popup) return;
+    ::ModifyMenuW(popup, ID_TRAY_SHOWHIDE, MF_BYCOMMAND | MF_STRING, ID_TRAY_SHOWHIDE, ShowHideText());
+    ::SetForegroundWindow(m_hWnd);
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd, nullptr);
+    // The menu closes properly only once the owner gets a message after it.
+    ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
+}
+
+void CBoxMainDlg::OnSetupStep() {
+    // Enter on a decorative panel must not reinstall a running launcher:
+    // the step belongs to the first-run pages only.
+    if (!m_bSetupMode) return;
+    CUpdateProgressDlg& progress = TileList().ProgressWindow();
+    if (progress.IsWindow()) progress.Bar().UseSetupPalette();
+
+    m_topPanel.UpdateData(true);
+    std::wstring& folder = m_topPanel.installFolder;
+    if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+
+    if (!FileExists(folder + L"vexabox.exe") || !FileExists(folder + L"default.zss")) {
+        ::DeleteFileW((folder + L"data\\update.xml").c_str());
+        TileList().SetProgramFolder(folder);
+        m_topPanel.ShowFolderChooser(false);
+        m_topPanel.m_strPrompt = L"正在下载必要的组件，请稍候......";
+        m_topPanel.UpdateData(false);
+        ::RedrawWindow(m_topPanel.GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        if (!TileList().StartService()) {
+            m_topPanel.ShowFolderChooser(true);
+            m_topPanel.m_strPrompt = L"请选择安装路径：";
+            ::EnableWindow(m_bottomPanel.GetItem(IDC_NEXT), TRUE);
+            ::RedrawWindow(m_topPanel.GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        }
+        return;
+    }
+    m_trayCall(NIM_DELETE, &m_nid);
+    ::ShellExecuteW(m_hWnd, L"open", (folder + L"vexabox.exe").c_str(), L"", folder.c_str(), SW_SHOWNORMAL);
+    ::PostQuitMessage(0);
+}
+
+void CBoxMainDlg::OnDestroy() {
+    // The animation threads position our panels: let them finish (they
+    // send to this thread, so keep answering sent messages meanwhile).
+    for (CWorkerThread& thread : m_animations) thread.StopPumpingSent(1500);
+    m_trayCall(NIM_DELETE, &m_nid);
+    m_titleButtons.clear();
+    ::RemovePropW(m_hWnd, L"vexabox");
+    if (m_bottomPanel.m_bCancelled) {
+        const std::wstring manifest = GetModulePath() + L"data\\update.xml";
+        if (FileExists(manifest)) ::DeleteFileW(manifest.c_str());
+    }
+}
+
+// --- shortcuts ---------------------------------------------------------------------
+
+void CBoxMainDlg::CreateDesktopShortcut() { WriteShortcut(L"Desktop"); }
+
+void CBoxMainDlg::CreateProgramsShortcut() { WriteShortcut(L"Programs"); }
+
+}  // namespace vexa

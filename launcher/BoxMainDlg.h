@@ -1,0 +1,96 @@
+// The launcher's box: a borderless skinned 351 x 281 window with a tray
+// icon, three title-bar buttons, the content view, two floating panels and
+// the hidden feed manager. Child windows and workers report to it through
+// the messages in Messages.h.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "feeds/RssDlg.h"
+#include "framework/Dialog.h"
+#include "framework/Handles.h"
+#include "framework/WorkerThread.h"
+#include "launcher/Panels.h"
+#include "launcher/TileListDlg.h"
+#include "skin/SkinButton.h"
+
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexa {
+
+// Title-bar button texts for the system's ANSI code page.
+const wchar_t* TitleButtonTooltip(UINT codePage, const wchar_t* name);
+
+class CBoxMainDlg : public CDialog {
+public:
+    static constexpr int kWidth = 351;
+    static constexpr int kHeight = 281;
+
+    CBoxMainDlg();
+    ~CBoxMainDlg() override;
+
+    int m_bSetupMode = 0;
+    int m_bTopMost = 0;
+
+    CTopPanelDlg& TopPanel() { return m_topPanel; }
+    CBottomPanelDlg& BottomPanel() { return m_bottomPanel; }
+    CTileListDlg& TileList() { return m_contentView.TileList(); }
+    CRssDlg& FeedManager() { return m_rssDlg; }
+    const NOTIFYICONDATAW& TrayIcon() const { return m_nid; }
+    HWND TitleButton(int id) const { return GetItem(id); }
+
+    // Hooks the tests use to see shell calls without a real task bar.
+    using TrayCall = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
+    void SetTrayFunction(TrayCall call) { m_trayCall = call; }
+
+    void CreateDesktopShortcut();
+    void CreateProgramsShortcut();
+
+    void HideToTray();
+    void ShowFromTray();
+    void ToggleTopMost();
+    // The tray menu text of the show/hide item for the current visibility.
+    const wchar_t* ShowHideText() const;
+
+protected:
+    BOOL OnInitDialog() override;
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    bool PreTranslateMessage(MSG& msg) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+private:
+    void CreateTitleButtons();
+    void Paint(HDC dc);
+    void OnTimer(UINT_PTR id);
+    void OnTrayIcon(WPARAM id, LPARAM mouse);
+    void OnTrayMenu();
+    void OnSetupStep();
+    void OnProgress(int percent);
+    void OnShowPanels(LPARAM lParam);
+    void PlaceCompanions();
+    void PlaceProgressWindow();
+    void StartAnimation(int which);
+    void OnDestroy();
+    void WriteShortcut(const wchar_t* valueName);
+
+    CRssDlg m_rssDlg;
+    CBottomPanelDlg m_bottomPanel;
+    CTopPanelDlg m_topPanel;
+    CContentViewDlg m_contentView;
+    UniqueBitmap m_bmpMain;
+    NOTIFYICONDATAW m_nid{};
+    UniqueIcon m_hIcon;
+    UniqueIcon m_hSmallIcon;
+    std::vector<std::unique_ptr<CSkinButton>> m_titleButtons;
+    CWorkerThread m_animations[4];
+    UINT m_uTaskbarCreated = 0;
+    TrayCall m_trayCall = ::Shell_NotifyIconW;
+};
+
+}  // namespace vexa

@@ -1,0 +1,45 @@
+#include "LaunchRules.h"
+
+namespace vexa {
+
+BoxCommandLine ParseBoxCommandLine(const std::wstring& line) {
+    BoxCommandLine result;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != L'-') continue;
+        const std::wstring head = line.substr(i, 4);
+        const bool replace = head == L"-c:\"";
+        const bool remove = head == L"-d:\"";
+        if (!replace && !remove) continue;
+        const size_t close = line.find(L'"', i + 4);
+        if (close == std::wstring::npos) continue;
+        std::wstring path = line.substr(i + 4, close - (i + 4));
+        if (replace) result.replaceTarget = std::move(path);
+        else result.deleteTargets.push_back(std::move(path));
+        i = close;  // resume after the closing quote
+    }
+    return result;
+}
+
+std::wstring ComputeInstallFolder(const InstallFolderInputs& in) {
+    const std::wstring& program = in.programFile;
+    const size_t slash = program.find_last_of(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : program.substr(0, slash);
+    if (!in.shellFoldersKnown) return {};
+
+    const bool plainDrive = !folder.empty() &&
+                            ((folder[0] >= L'A' && folder[0] <= L'Z') ||
+                             (folder[0] >= L'b' && folder[0] <= L'z' && folder.size() > 1 && folder[1] == L':'));
+    const bool fromCache = !in.browserCacheFolder.empty() && program.find(in.browserCacheFolder) != std::wstring::npos;
+    std::wstring install;
+    if (folder == in.desktopFolder || program.find(L"\\Temp\\Rar$EX") != std::wstring::npos || fromCache ||
+        !plainDrive) {
+        install = L"c:\\vexabox";
+    } else {
+        install = folder;
+        if (in.setupMode) install += L"\\vexabox";
+    }
+    if (install.empty() || install.back() != L'\\') install += L'\\';
+    return install;
+}
+
+}  // namespace vexa

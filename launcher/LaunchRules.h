@@ -1,0 +1,35 @@
+// The launcher's start-up rules that need no system: the command-line scan
+// and the choice of the install folder. Portable, so the host build tests
+// them too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexa {
+
+struct BoxCommandLine {
+    std::wstring replaceTarget;              // -c:"path": the last one wins
+    std::vector<std::wstring> deleteTargets;  // -d:"path", in order of appearance
+};
+
+// Scans the whole command line (program path included) for -c:"..." and
+// -d:"..."; an option without its closing quote is ignored, other text too.
+BoxCommandLine ParseBoxCommandLine(const std::wstring& commandLine);
+
+struct InstallFolderInputs {
+    std::wstring programFile;   // full path of the running program file
+    bool shellFoldersKnown = false;
+    std::wstring desktopFolder;
+    std::wstring browserCacheFolder;
+    bool setupMode = false;
+};
+
+// The folder the launcher installs into (setup mode) or runs from: the
+// program's folder, or "c:\vexabox\" when it runs from the desktop, a RAR
+// self-extractor's temporary folder, the browser cache, a network path or a
+// lower-case a: drive; "\vexabox" is appended in setup mode. Always ends with
+// a backslash, except when the shell folders are unknown (then empty).
+std::wstring ComputeInstallFolder(const InstallFolderInputs& in);
+
+}  // namespace vexa

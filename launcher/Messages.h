@@ -1,0 +1,31 @@
+// Window messages and timer ids of the launcher's windows.
+#pragma once
+
+#include <windows.h>
+
+namespace vexa {
+
+// To the main window.
+constexpr UINT WM_BOX_HIDEPANELS = WM_USER + 28;      // update finished / panel clicked
+constexpr UINT WM_BOX_SETUPSTEP = WM_USER + 34;       // "下一步" or Enter in a panel
+constexpr UINT WM_BOX_SHOWPANELS = WM_USER + 42;      // lParam 0: show panels; else re-place progress window
+constexpr UINT WM_BOX_PROGRESS = WM_USER + 44;        // lParam: whole percent
+constexpr UINT WM_BOX_BOTTOMHIDDEN = WM_USER + 46;    // the hide-bottom animation has finished
+constexpr UINT WM_BOX_TRAYICON = WM_USER + 909;       // the shell's tray-icon callback
+
+// To the tile list window.
+constexpr UINT WM_TILES_REBUILD = WM_USER + 24;
+constexpr UINT WM_TILES_STARTUPDATE = WM_USER + 26;
+
+// Text a panel passes with WM_BOX_SHOWPANELS when it is activated.
+constexpr char kTopMostText[] = "TOPMOST";
+
+// Main window timers.
+constexpr UINT_PTR kTimerHidePanels = 100;
+constexpr UINT_PTR kTimerPlacePanels = 101;
+constexpr UINT_PTR kTimerBottomHidden = 103;
+constexpr UINT_PTR kTimerStartFeeds = 104;
+
+constexpr UINT kTrayIconId = 100;
+
+}  // namespace vexa

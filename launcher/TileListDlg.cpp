@@ -1,0 +1,38 @@
+#include "TileListDlg.h"
+
+#include "framework/Trace.h"
+#include "launcher/resource.h"
+
+namespace vexa {
+
+bool IsEnterOrEscape(const MSG& msg) {
+    return msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE);
+}
+
+CTileListDlg::CTileListDlg() : CDialog(IDD_TILELIST) {}
+
+BOOL CTileListDlg::OnInitDialog() {
+    // The progress window is a top-level strip owned by the box, hidden
+    // until an update runs.
+    m_progress.Create(::GetAncestor(m_hWnd, GA_ROOT));
+    return TRUE;
+}
+
+bool CTileListDlg::StartService() {
+    Trace("update service not available");
+    return false;
+}
+
+bool CTileListDlg::PreTranslateMessage(MSG& msg) { return IsEnterOrEscape(msg); }
+
+CContentViewDlg::CContentViewDlg() : CDialog(IDD_CONTENTVIEW) {}
+
+BOOL CContentViewDlg::OnInitDialog() {
+    if (m_tiles.Create(m_hWnd))
+        ::SetWindowPos(m_tiles.GetHwnd(), nullptr, -1, -1, 339, 248, SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+bool CContentViewDlg::PreTranslateMessage(MSG& msg) { return IsEnterOrEscape(msg); }
+
+}  // namespace vexa

@@ -1,0 +1,76 @@
+// The launcher's command-line scan and install-folder rule.
+#include "launcher/LaunchRules.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa {
+namespace {
+
+struct CommandLineCase {
+    const wchar_t* line;
+    const wchar_t* replace;
+    std::vector<std::wstring> deletes;
+};
+
+TEST(BoxCommandLine, ScansReplaceAndDeleteOptions) {
+    const CommandLineCase cases[] = {
+        {L"\"C:\\vexabox\\vexabox.exe\"", L"", {}},
+        {L"vexabox.exe -d:\"C:\\old\\x.tmp\"", L"", {L"C:\\old\\x.tmp"}},
+        {L"vexabox.exe -d:\"C:\\old\\x.tmp", L"", {}},                       // no closing quote
+        {L"vexabox.exe -c:\"C:\\vexabox\\vexabox.exe\"", L"C:\\vexabox\\vexabox.exe", {}},
+        {L"x -c:\"C:\\a.exe\" -c:\"D:\\b.exe\"", L"D:\\b.exe", {}},          // the last one wins
+        {L"x -c:C:\\a.exe -C:\"C:\\b.exe\" -d: \"C:\\c\"", L"", {}},         // unquoted, upper case, blank
+        {L"x -d:\"a\" -d:\"b\" -c:\"c\"", L"c", {L"a", L"b"}},
+        {L"\"C:\\my-dir\\vexabox.exe\" -", L"", {}},
+        {L"x -d:\"\"", L"", {L""}},
+        {L"x -d:\"has -c:\"inner\"", L"", {L"has -c:"}},                     // scanning resumes after the quote
+    };
+    for (const auto& c : cases) {
+        const BoxCommandLine parsed = ParseBoxCommandLine(c.line);
+        EXPECT_EQ(parsed.replaceTarget, c.replace) << std::string(c.line, c.line + wcslen(c.line));
+        EXPECT_EQ(parsed.deleteTargets, c.deletes);
+    }
+}
+
+struct FolderCase {
+    const char* what;
+    const wchar_t* program;
+    bool setupMode;
+    const wchar_t* expected;
+};
+
+TEST(InstallFolder, FollowsWhereTheProgramRuns) {
+    const wchar_t* desktop = L"C:\\users\\me\\Desktop";
+    const wchar_t* cache = L"C:\\users\\me\\Temporary Internet Files";
+    const FolderCase cases[] = {
+        {"desktop", L"C:\\users\\me\\Desktop\\vexabox.exe", true, L"c:\\vexabox\\"},
+        {"desktop, normal mode", L"C:\\users\\me\\Desktop\\vexabox.exe", false, L"c:\\vexabox\\"},
+        {"RAR self-extractor", L"C:\\users\\me\\Temp\\Rar$EX01.123\\vexabox.exe", true, L"c:\\vexabox\\"},
+        {"browser cache", L"C:\\users\\me\\Temporary Internet Files\\Content.IE5\\X1\\vexabox.exe", true, L"c:\\vexabox\\"},
+        {"network path", L"\\\\server\\share\\vexabox.exe", false, L"c:\\vexabox\\"},
+        {"lower-case a: drive", L"a:\\vexabox.exe", false, L"c:\\vexabox\\"},
+        {"lower-case d: drive", L"d:\\tools\\vexabox.exe", false, L"d:\\tools\\"},
+        {"normal folder, normal mode", L"D:\\Tools\\vexabox.exe", false, L"D:\\Tools\\"},
+        {"normal folder, setup mode", L"D:\\Tools\\vexabox.exe", true, L"D:\\Tools\\vexabox\\"},
+        {"drive root", L"D:\\vexabox.exe", false, L"D:\\"},
+        {"sub-folder of the desktop", L"C:\\users\\me\\Desktop\\apps\\vexabox.exe", false, L"C:\\users\\me\\Desktop\\apps\\"},
+    };
+    for (const auto& c : cases) {
+        InstallFolderInputs in;
+        in.programFile = c.program;
+        in.shellFoldersKnown = true;
+        in.desktopFolder = desktop;
+        in.browserCacheFolder = cache;
+        in.setupMode = c.setupMode;
+        EXPECT_EQ(ComputeInstallFolder(in), c.expected) << c.what;
+    }
+}
+
+TEST(InstallFolder, UnknownShellFoldersLeaveItEmpty) {
+    InstallFolderInputs in;
+    in.programFile = L"D:\\Tools\\vexabox.exe";
+    EXPECT_EQ(ComputeInstallFolder(in), L"");
+}
+
+}  // namespace
+}  // namespace vexa
