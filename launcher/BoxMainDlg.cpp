@@ -6,6 +6,7 @@
 #include "framework/ModulePath.h"
 #include "launcher/LaunchRules.h"
 #include "launcher/Messages.h"
+#include "launcher/Shortcuts.h"
 #include "launcher/resource.h"
 #include "skin/SkinImage.h"
 
@@ -137,6 +138,7 @@ BOOL CBoxMainDlg::OnInitDialog() {
         m_bottomPanel.ShowSetupButtons(true);
     }
 
+    TileList().SetBackground(m_bmpMain.get());
     if (m_contentView.Create(m_hWnd))
         ::SetWindowPos(m_contentView.GetHwnd(), nullptr, 7, 27, 337, 246, SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -464,11 +466,17 @@ void CBoxMainDlg::OnTrayIcon(WPARAM id, LPARAM mouse) {
     }
 }
 
-void CBoxMainDlg::OnTrayMenu() {
+UniqueMenu CBoxMainDlg::BuildTrayMenu() const {
     UniqueMenu menu(::LoadMenuW(m_instance, MAKEINTRESOURCEW(IDR_TRAYMENU)));
     HMENU popup = menu ? ::GetSubMenu(menu.get(), 0) : nullptr;
+    if (popup) ::ModifyMenuW(popup, ID_TRAY_SHOWHIDE, MF_BYCOMMAND | MF_STRING, ID_TRAY_SHOWHIDE, ShowHideText());
+    return menu;
+}
+
+void CBoxMainDlg::OnTrayMenu() {
+    UniqueMenu menu = BuildTrayMenu();
+    HMENU popup = menu ? ::GetSubMenu(menu.get(), 0) : nullptr;
     if (!popup) return;
-    ::ModifyMenuW(popup, ID_TRAY_SHOWHIDE, MF_BYCOMMAND | MF_STRING, ID_TRAY_SHOWHIDE, ShowHideText());
     ::SetForegroundWindow(m_hWnd);
     POINT cursor{};
     ::GetCursorPos(&cursor);
@@ -523,8 +531,8 @@ void CBoxMainDlg::OnDestroy() {
 
 // --- shortcuts ---------------------------------------------------------------------
 
-void CBoxMainDlg::CreateDesktopShortcut() { WriteShortcut(L"Desktop"); }
+void CBoxMainDlg::CreateDesktopShortcut() { WriteBoxShortcut(m_hWnd, L"Desktop"); }
 
-void CBoxMainDlg::CreateProgramsShortcut() { WriteShortcut(L"Programs"); }
+void CBoxMainDlg::CreateProgramsShortcut() { WriteBoxShortcut(m_hWnd, L"Programs"); }
 
 }  // namespace vexa

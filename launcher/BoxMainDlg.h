@@ -56,6 +56,8 @@ public:
     void ToggleTopMost();
     // The tray menu text of the show/hide item for the current visibility.
     const wchar_t* ShowHideText() const;
+    // The tray menu as it is shown now (its first pop-up is the menu).
+    UniqueMenu BuildTrayMenu() const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -77,7 +79,6 @@ private:
     void PlaceProgressWindow();
     void StartAnimation(int which);
     void OnDestroy();
-    void WriteShortcut(const wchar_t* valueName);
 
     CRssDlg m_rssDlg;
     CBottomPanelDlg m_bottomPanel;

@@ -1,30 +1,31 @@
-// The launcher's two shortcuts, "VEXA Box.lnk" on the desktop and in the
-// Programs menu, rewritten at every start so they follow the program file.
-#include "launcher/BoxMainDlg.h"
+// Shell links through IShellLinkW and IPersistFile.
+#include "launcher/Shortcuts.h"
 
 #include "framework/ComPtr.h"
 #include "framework/MessageBox.h"
+#include "framework/Handles.h"
 #include "framework/ModulePath.h"
 
 #include <shlobj.h>
 
 namespace vexa {
 
-void CBoxMainDlg::WriteShortcut(const wchar_t* valueName) {
+void WriteBoxShortcut(HWND owner, const wchar_t* valueName) {
     UniqueKey key;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                         0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) {
-        ShowMessage(m_hWnd, L"向桌面上添加快捷方式失败", nullptr, MB_ICONINFORMATION);
+        ShowMessage(owner, L"向桌面上添加快捷方式失败", nullptr, MB_ICONINFORMATION);
         return;
     }
-    // A missing value leaves the folder empty; the save is still attempted.
+    // Without the folder value there is nowhere sensible to write: a link
+    // in the root of the current drive would only be litter.
     wchar_t folder[260] = {};
     DWORD type = 0;
     DWORD size = sizeof(folder) - sizeof(wchar_t);
     if (::RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(folder), &size) !=
             ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        folder[0] = L'\0';
+        (type != REG_SZ && type != REG_EXPAND_SZ) || folder[0] == L'\0')
+        return;
     key.reset();
     const std::wstring linkPath = std::wstring(folder) + L"\\VEXA Box.lnk";
 

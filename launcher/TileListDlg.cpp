@@ -1,5 +1,6 @@
 #include "TileListDlg.h"
 
+#include "framework/Handles.h"
 #include "framework/Trace.h"
 #include "launcher/resource.h"
 
@@ -16,6 +17,20 @@ BOOL CTileListDlg::OnInitDialog() {
     // until an update runs.
     m_progress.Create(::GetAncestor(m_hWnd, GA_ROOT));
     return TRUE;
+}
+
+bool CTileListDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (msg != WM_ERASEBKGND || !m_hBackground) return false;
+    // The list sits at (-1, -1) in the content view, itself at (7, 27) in
+    // the box: its client origin is the picture's (6, 26).
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    WindowDC screen(nullptr);
+    UniqueMemDC source(::CreateCompatibleDC(screen.get()));
+    SelectGuard select(source.get(), m_hBackground);
+    ::BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, client.right, client.bottom, source.get(), 6, 26, SRCCOPY);
+    result = 1;
+    return true;
 }
 
 bool CTileListDlg::StartService() {

@@ -21,15 +21,19 @@ public:
     bool StartService();
 
     CUpdateProgressDlg& ProgressWindow() { return m_progress; }
+    // The box's picture; the list shows its content area as background.
+    void SetBackground(HBITMAP picture) { m_hBackground = picture; }
 
     volatile bool m_bUpdating = false;  // written by the update thread
 
 protected:
     BOOL OnInitDialog() override;
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool PreTranslateMessage(MSG& msg) override;
 
 private:
     std::wstring m_strProgramFolder;
+    HBITMAP m_hBackground = nullptr;
     CUpdateProgressDlg m_progress;
 };
 

@@ -1,0 +1,438 @@
+// The launcher's windows in this process: the box in normal and setup mode,
+// its tray icon and menu, title-bar buttons, companions, progress display,
+// window region, the translucent progress strip and the shortcuts.
+#include "framework/ComPtr.h"
+#include "framework/FileBytes.h"
+#include "framework/ModulePath.h"
+#include "framework/Text.h"
+#include "launcher/BoxMainDlg.h"
+#include "launcher/Messages.h"
+#include "launcher/ProgressBar.h"
+#include "launcher/Shortcuts.h"
+#include "launcher/resource.h"
+#include "tests/support/MessageBoxAnswerer.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Pump.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <vector>
+
+namespace vexa::test {
+namespace {
+
+// Shell_NotifyIcon stand-in: records the calls instead of using a task bar.
+std::vector<DWORD> g_trayCalls;
+BOOL WINAPI RecordTrayCall(DWORD message, PNOTIFYICONDATAW data) {
+    g_trayCalls.push_back(message);
+    return data != nullptr;
+}
+
+class Box : public ::testing::Test {
+protected:
+    // Opens the box with or without "default.zss" in the program folder.
+    void Open(bool withSkin) {
+        const std::wstring skin = GetModulePath() + L"default.zss";
+        if (withSkin) ASSERT_TRUE(::CopyFileW(BuildPath(L"dist\\default.zss").c_str(), skin.c_str(), FALSE));
+        else ::DeleteFileW(skin.c_str());
+        g_trayCalls.clear();
+        m_box = std::make_unique<CBoxMainDlg>();
+        m_box->SetTrayFunction(RecordTrayCall);
+        ASSERT_TRUE(m_box->Create(nullptr));
+        // Timer 101 places the panels right after start.
+        ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(m_box->TopPanel().GetHwnd()) != FALSE; }));
+    }
+    void TearDown() override {
+        if (m_box && m_box->IsWindow()) ::DestroyWindow(m_box->GetHwnd());
+        m_box.reset();
+        PumpPending();
+    }
+    HWND Main() const { return m_box->GetHwnd(); }
+    static RECT WindowRect(HWND hwnd) {
+        RECT rc{};
+        ::GetWindowRect(hwnd, &rc);
+        return rc;
+    }
+    static bool IsTopMost(HWND hwnd) { return (::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+    std::unique_ptr<CBoxMainDlg> m_box;
+};
+
+TEST_F(Box, NormalModeLayout) {
+    Open(true);
+    EXPECT_EQ(m_box->m_bSetupMode, 0);
+    const RECT rc = WindowRect(Main());
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.top, 0);
+    EXPECT_EQ(rc.right - rc.left, 351);
+    EXPECT_EQ(rc.bottom - rc.top, 281);
+    EXPECT_EQ(WindowText(Main()), L"VEXA Box");
+    EXPECT_TRUE(::GetPropW(Main(), L"vexabox"));
+    for (int id : {IDC_BTN_MIN, IDC_BTN_SETTOTOP, IDC_BTN_CLOSE}) EXPECT_NE(m_box->TitleButton(id), nullptr) << id;
+    EXPECT_EQ(WindowRect(m_box->TitleButton(IDC_BTN_CLOSE)).left, 316);
+
+    const RECT top = WindowRect(m_box->TopPanel().GetHwnd());
+    const RECT bottom = WindowRect(m_box->BottomPanel().GetHwnd());
+    EXPECT_EQ(top.left, 7);
+    EXPECT_EQ(top.top, 27);
+    EXPECT_EQ(top.right - top.left, 336);
+    EXPECT_EQ(top.bottom - top.top, 144);
+    EXPECT_EQ(bottom.top, 171);
+    EXPECT_EQ(bottom.bottom - bottom.top, 102);
+    EXPECT_FALSE(::IsWindowVisible(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER)));
+    EXPECT_EQ(m_box->TopPanel().installFolder, GetModulePath());
+
+    ASSERT_EQ(g_trayCalls.size(), 1u);
+    EXPECT_EQ(g_trayCalls[0], static_cast<DWORD>(NIM_ADD));
+    const NOTIFYICONDATAW& nid = m_box->TrayIcon();
+    EXPECT_EQ(nid.cbSize, 936u);
+    EXPECT_EQ(nid.uID, 100u);
+    EXPECT_EQ(nid.uCallbackMessage, static_cast<UINT>(WM_USER + 909));
+    EXPECT_STREQ(nid.szTip, L"VEXA Box");
+
+    // The hiding and feed timers run in normal mode.
+    EXPECT_TRUE(::KillTimer(Main(), kTimerHidePanels));
+    EXPECT_TRUE(::KillTimer(Main(), kTimerStartFeeds));
+}
+
+TEST_F(Box, SetupModeWithoutASkin) {
+    Open(false);
+    EXPECT_EQ(m_box->m_bSetupMode, 1);
+    EXPECT_EQ(m_box->TopPanel().m_bSetupMode, 1);
+    EXPECT_EQ(m_box->BottomPanel().m_bSetupMode, 1);
+    EXPECT_EQ(m_box->TitleButton(IDC_BTN_CLOSE), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER)));
+    EXPECT_TRUE(::IsWindowVisible(m_box->TopPanel().GetItem(IDC_BROWSE)));
+    EXPECT_TRUE(::IsWindowVisible(m_box->BottomPanel().GetItem(IDC_NEXT)));
+    EXPECT_TRUE(::IsWindowVisible(m_box->BottomPanel().GetItem(IDC_CANCELSETUP)));
+    EXPECT_EQ(WindowText(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER)), GetModulePath() + L"vexabox\\");
+    EXPECT_FALSE(::KillTimer(Main(), kTimerHidePanels));
+    EXPECT_FALSE(::KillTimer(Main(), kTimerStartFeeds));
+
+    // The main window paints the setup blue.
+    ::UpdateWindow(Main());
+    WindowDC dc(Main());
+    EXPECT_EQ(::GetPixel(dc.get(), 3, 100), RGB(24, 116, 239));
+}
+
+TEST_F(Box, InstallStepReturnsToChoosingWhenTheServiceCannotStart) {
+    Open(false);
+    const std::wstring target = FreshTestFolder(L"InstallTarget");
+    ::SetWindowTextW(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER), (target + L"box").c_str());
+    HWND next = m_box->BottomPanel().GetItem(IDC_NEXT);
+    ::SendMessageW(next, BM_CLICK, 0, 0);
+    EXPECT_EQ(m_box->TopPanel().installFolder, target + L"box\\");
+    EXPECT_EQ(m_box->TileList().ProgramFolder(), target + L"box\\");
+    // This build has no update service yet, so the pages come back.
+    EXPECT_TRUE(::IsWindowEnabled(next));
+    EXPECT_TRUE(::IsWindowVisible(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER)));
+    EXPECT_EQ(m_box->TopPanel().m_strPrompt, L"请选择安装路径：");
+    EXPECT_EQ(m_box->TileList().ProgressWindow().Bar().GetBarColour(), RGB(24, 116, 239));
+}
+
+TEST_F(Box, EnterOnADecorativePanelDoesNothing) {
+    Open(true);
+    MSG enter{m_box->TopPanel().GetHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(CDialog::RouteMessage(enter));  // swallowed
+    EXPECT_TRUE(m_box->IsWindow());
+    MSG quit;
+    EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+TEST_F(Box, EnterAndEscapeNeverCloseTheBox) {
+    Open(true);
+    for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
+        for (HWND target : {Main(), m_box->TitleButton(IDC_BTN_MIN)}) {
+            MSG msg{target, WM_KEYDOWN, key, 0, 0, {}};
+            EXPECT_TRUE(CDialog::RouteMessage(msg));
+        }
+    }
+    PumpPending();
+    EXPECT_TRUE(::IsWindowVisible(Main()));
+}
+
+TEST_F(Box, TrayMenuTextFollowsVisibility) {
+    Open(true);
+    auto itemText = [&] {
+        UniqueMenu menu = m_box->BuildTrayMenu();
+        wchar_t text[32] = {};
+        ::GetMenuStringW(::GetSubMenu(menu.get(), 0), ID_TRAY_SHOWHIDE, text, 31, MF_BYCOMMAND);
+        return std::wstring(text);
+    };
+    EXPECT_EQ(itemText(), L"隐藏");
+    m_box->HideToTray();
+    EXPECT_EQ(itemText(), L"显示");
+
+    // A left click on the icon brings it back, another hides it again.
+    ::SendMessageW(Main(), WM_BOX_TRAYICON, kTrayIconId, WM_LBUTTONUP);
+    EXPECT_TRUE(::IsWindowVisible(Main()));
+    ::SendMessageW(Main(), WM_BOX_TRAYICON, kTrayIconId, WM_LBUTTONUP);
+    EXPECT_FALSE(::IsWindowVisible(Main()));
+    ::SendMessageW(Main(), WM_COMMAND, ID_TRAY_SHOWHIDE, 0);
+    EXPECT_TRUE(::IsWindowVisible(Main()));
+}
+
+TEST_F(Box, CloseAndMinHideButNeverExit) {
+    Open(true);
+    for (int id : {IDC_BTN_CLOSE, IDC_BTN_MIN}) {
+        ::SendMessageW(m_box->TitleButton(id), BM_CLICK, 0, 0);
+        PumpPending();
+        EXPECT_TRUE(m_box->IsWindow());
+        EXPECT_FALSE(::IsWindowVisible(Main()));
+        MSG quit;
+        EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+        ::SendMessageW(Main(), WM_COMMAND, ID_TRAY_SHOWHIDE, 0);
+    }
+}
+
+TEST_F(Box, SetToTopTwiceReturnsToTheFirstState) {
+    Open(true);
+    HWND button = m_box->TitleButton(IDC_BTN_SETTOTOP);
+    auto* skin = static_cast<CSkinButton*>(CWindowBase::FromHandle(button));
+    ASSERT_NE(skin, nullptr);
+    EXPECT_FALSE(IsTopMost(Main()));
+    EXPECT_FALSE(skin->IsLatched());
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsTopMost(Main()));
+    EXPECT_TRUE(skin->IsLatched());
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsTopMost(Main()));
+    EXPECT_FALSE(skin->IsLatched());
+}
+
+TEST_F(Box, MovingDragsOnlyVisibleCompanions) {
+    Open(true);
+    HWND top = m_box->TopPanel().GetHwnd();
+    HWND bottom = m_box->BottomPanel().GetHwnd();
+    HWND progress = m_box->TileList().ProgressWindow().GetHwnd();
+    ::ShowWindow(bottom, SW_HIDE);
+    ::ShowWindow(progress, SW_SHOWNOACTIVATE);
+    const RECT bottomBefore = WindowRect(bottom);
+
+    ::SetWindowPos(Main(), nullptr, 120, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(WindowRect(top).left, 127);
+    EXPECT_EQ(WindowRect(top).top, 87);
+    EXPECT_EQ(WindowRect(bottom).left, bottomBefore.left);
+    EXPECT_EQ(WindowRect(bottom).top, bottomBefore.top);
+    const RECT strip = WindowRect(progress);
+    EXPECT_EQ(strip.left, 127);
+    EXPECT_EQ(strip.top, 231);
+    EXPECT_EQ(strip.right - strip.left, 336);
+    EXPECT_EQ(strip.bottom - strip.top, 27);
+    EXPECT_TRUE(IsTopMost(progress));
+}
+
+TEST_F(Box, ProgressTextShowsAndHidesAtOneHundred) {
+    Open(true);
+    HWND status = m_box->BottomPanel().GetItem(IDC_STATUSTEXT);
+    ::SendMessageW(Main(), WM_BOX_PROGRESS, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(status));
+    ::SendMessageW(Main(), WM_BOX_PROGRESS, 0, 42);
+    EXPECT_TRUE(::IsWindowVisible(status));
+    EXPECT_EQ(WindowText(status), L"同步数据文件:42%");
+    ::SendMessageW(Main(), WM_BOX_PROGRESS, 0, 100);
+    EXPECT_FALSE(::IsWindowVisible(status));
+}
+
+TEST_F(Box, TaskbarRestartAddsTheTrayIconAgain) {
+    Open(true);
+    g_trayCalls.clear();
+    ::SendMessageW(Main(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    ASSERT_EQ(g_trayCalls.size(), 1u);
+    EXPECT_EQ(g_trayCalls[0], static_cast<DWORD>(NIM_ADD));
+}
+
+TEST_F(Box, DestroyingRemovesTheTrayIconAndTheMarker) {
+    Open(true);
+    g_trayCalls.clear();
+    HWND main = Main();
+    ::DestroyWindow(main);
+    ASSERT_FALSE(g_trayCalls.empty());
+    EXPECT_EQ(g_trayCalls.back(), static_cast<DWORD>(NIM_DELETE));
+    EXPECT_FALSE(::IsWindow(main));
+}
+
+TEST_F(Box, RegionHasRoundedCornersAfterEverySizeChange) {
+    Open(true);
+    for (const SIZE size : {SIZE{351, 281}, SIZE{400, 300}}) {
+        ::SetWindowPos(Main(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        UniqueRegion region(::CreateRectRgn(0, 0, 0, 0));
+        ASSERT_NE(::GetWindowRgn(Main(), region.get()), ERROR);
+        EXPECT_FALSE(::PtInRegion(region.get(), 0, 0));
+        EXPECT_FALSE(::PtInRegion(region.get(), size.cx - 1, size.cy - 1));
+        EXPECT_TRUE(::PtInRegion(region.get(), 6, 0));
+        EXPECT_TRUE(::PtInRegion(region.get(), size.cx / 2, size.cy / 2));
+    }
+}
+
+TEST_F(Box, ProgressStripIsTranslucentAndLetsGoOfTopMost) {
+    Open(true);
+    CUpdateProgressDlg& strip = m_box->TileList().ProgressWindow();
+    EXPECT_TRUE(strip.IsTranslucent());
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(strip.GetHwnd(), nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 180);
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA));
+    const RECT rc = WindowRect(strip.GetHwnd());
+    EXPECT_EQ(rc.right - rc.left, 336);
+    EXPECT_EQ(rc.bottom - rc.top, 27);
+
+    ::SetWindowPos(strip.GetHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    ::SendMessageW(strip.GetHwnd(), WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_FALSE(IsTopMost(strip.GetHwnd()));
+    EXPECT_EQ(WindowRect(strip.GetHwnd()).left, rc.left);
+}
+
+TEST(TitleButtonTooltip, FollowsTheCodePage) {
+    struct Case { UINT cp; const wchar_t* name; const wchar_t* text; };
+    const Case cases[] = {
+        {936, L"Min", L"最小化"}, {936, L"SetToTop", L"窗口置顶"}, {936, L"Close", L"关闭"},
+        {950, L"Min", L"最小化"}, {950, L"SetToTop", L"視窗置頂"}, {950, L"Close", L"關閉"},
+        {1252, L"Min", L"Min"}, {1252, L"SetToTop", L"SetToTop"}, {437, L"Close", L"Close"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(TitleButtonTooltip(c.cp, c.name), c.text) << c.cp;
+}
+
+// --- the progress bar widget ---------------------------------------------------------
+
+class ProgressOwner : public CWindow {
+public:
+    std::vector<LPARAM> percents;
+
+protected:
+    bool HandleMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result) override {
+        if (msg != WM_BOX_PROGRESS) return false;
+        percents.push_back(lParam);
+        result = 0;
+        return true;
+    }
+};
+
+TEST(ProgressBar, NotifiesOnlyWhenTheDrawnWidthChanges) {
+    ASSERT_TRUE(CWindow::RegisterClass(L"VexaProgressOwner"));
+    ProgressOwner owner;
+    ASSERT_TRUE(owner.Create(L"VexaProgressOwner", L"", WS_POPUP, 0, 0, 0, 400, 100, nullptr));
+    HWND control = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 336, 27,
+                                     owner.GetHwnd(), nullptr, nullptr, nullptr);
+    CProgressBar bar;
+    ASSERT_TRUE(bar.Attach(control));
+    bar.SetNotifyWindow(owner.GetHwnd());
+    bar.SetRange(0, 1000);
+
+    bar.SetPos(0);     // first drawing: width 0
+    bar.SetPos(1);     // 0.336 px: still 0
+    bar.SetPos(2);     // still 0
+    bar.SetPos(500);   // 168 px
+    bar.SetPos(501);   // 168 px
+    bar.SetPos(1000);  // 336 px
+    EXPECT_EQ(owner.percents, (std::vector<LPARAM>{0, 50, 100}));
+
+    CProgressBar detached;
+    EXPECT_EQ(detached.SetPos(5), -1);
+}
+
+TEST(ProgressBar, PalettesAndText) {
+    CProgressBar bar;
+    EXPECT_EQ(bar.GetBarColour(), RGB(213, 127, 125));
+    EXPECT_EQ(bar.GetRestColour(), RGB(180, 26, 24));
+    EXPECT_EQ(bar.GetBarTextColour(), RGB(29, 152, 12));
+    EXPECT_EQ(bar.GetRestTextColour(), RGB(0, 0, 0));
+    bar.UseSetupPalette();
+    EXPECT_EQ(bar.GetBarColour(), RGB(24, 116, 239));
+    EXPECT_EQ(bar.GetRestColour(), RGB(0, 0, 0));
+    EXPECT_EQ(bar.GetBarTextColour(), RGB(255, 255, 255));
+    EXPECT_EQ(bar.GetRestTextColour(), RGB(255, 255, 255));
+}
+
+// --- shortcuts -----------------------------------------------------------------------
+
+class Shortcuts : public ::testing::Test {
+protected:
+    static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+    void SetUp() override {
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.put(),
+                                    nullptr),
+                  ERROR_SUCCESS);
+        for (const wchar_t* name : {L"Desktop", L"Programs"}) m_saved.push_back(Read(name));
+    }
+    void TearDown() override {
+        const wchar_t* names[] = {L"Desktop", L"Programs"};
+        for (int i = 0; i < 2; ++i) {
+            if (m_saved[i].empty()) ::RegDeleteValueW(m_key.get(), names[i]);
+            else Write(names[i], m_saved[i]);
+        }
+    }
+    std::wstring Read(const wchar_t* name) {
+        wchar_t value[MAX_PATH] = {};
+        DWORD size = sizeof(value) - sizeof(wchar_t);
+        ::RegQueryValueExW(m_key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+        return value;
+    }
+    void Write(const wchar_t* name, const std::wstring& value) {
+        ::RegSetValueExW(m_key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+
+    struct Link {
+        bool loaded = false;
+        std::wstring path, folder, description;
+    };
+    static Link ReadLink(const std::wstring& file) {
+        Link link;
+        ComInit com;
+        ComPtr<IShellLinkW> shell;
+        ComPtr<IPersistFile> persist;
+        if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                      shell.put_void())) ||
+            FAILED(shell.As(persist)) || FAILED(persist->Load(file.c_str(), STGM_READ)))
+            return link;
+        wchar_t text[MAX_PATH] = {};
+        shell->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+        link.path = text;
+        shell->GetWorkingDirectory(text, MAX_PATH);
+        link.folder = text;
+        shell->GetDescription(text, MAX_PATH);
+        link.description = text;
+        link.loaded = true;
+        return link;
+    }
+
+    UniqueKey m_key;
+    std::vector<std::wstring> m_saved;
+};
+
+TEST_F(Shortcuts, BothLinksPointAtTheRunningProgram) {
+    const std::wstring desktop = FreshTestFolder(L"ShortcutDesktop");
+    const std::wstring programs = FreshTestFolder(L"ShortcutPrograms");
+    Write(L"Desktop", desktop.substr(0, desktop.size() - 1));
+    Write(L"Programs", programs.substr(0, programs.size() - 1));
+    WriteBoxShortcut(nullptr, L"Desktop");
+    WriteBoxShortcut(nullptr, L"Programs");
+    for (const std::wstring& folder : {desktop, programs}) {
+        const Link link = ReadLink(folder + L"VEXA Box.lnk");
+        ASSERT_TRUE(link.loaded) ;
+        // The target is given in quotes even without blanks in the path;
+        // Wine's shell link stores it without them.
+        const std::wstring program = GetModuleFilePath();
+        EXPECT_TRUE(link.path == L"\"" + program + L"\"" || link.path == program) << WideToAnsi(link.path);
+        EXPECT_EQ(link.folder, GetModulePath());
+        EXPECT_EQ(link.description, L"VEXA Box");
+    }
+}
+
+TEST_F(Shortcuts, MissingProgramsValueStillWritesTheDesktopLink) {
+    const std::wstring desktop = FreshTestFolder(L"ShortcutDesktopOnly");
+    Write(L"Desktop", desktop.substr(0, desktop.size() - 1));
+    ::RegDeleteValueW(m_key.get(), L"Programs");
+    WriteBoxShortcut(nullptr, L"Programs");
+    WriteBoxShortcut(nullptr, L"Desktop");
+    EXPECT_TRUE(ReadLink(desktop + L"VEXA Box.lnk").loaded);
+    // No stray link where the missing folder would have put it.
+    EXPECT_FALSE(FileExists(L"\\VEXA Box.lnk"));
+}
+
+}  // namespace
+}  // namespace vexa::test
