@@ -21,9 +21,8 @@ bool CToolTip::Create(HWND tool, const std::wstring& text, int initialDelayMs) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&icc);
     // TTS_ALWAYSTIP: the tips also show while the owner window is inactive.
-    // Top-most but owned by no window: the tip makes itself top-most when it
-    // shows anyway, and hidden tips owned by a window keep Wine from making
-    // that owner top-most (the box's "SetToTop").
+    // Top-most but owned by no window: tips owned by a window keep Wine from
+    // moving that owner into the top-most band (the box's "SetToTop").
     m_hTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                ::GetModuleHandleW(nullptr), nullptr);

@@ -29,6 +29,11 @@ BOOL WINAPI RecordTrayCall(DWORD message, PNOTIFYICONDATAW data) {
     return data != nullptr;
 }
 
+class PlainWindow : public CWindow {
+protected:
+    bool HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+};
+
 class Box : public ::testing::Test {
 protected:
     // Opens the box with or without "default.zss" in the program folder.
@@ -279,9 +284,14 @@ TEST_F(Box, ProgressStripIsTranslucentAndLetsGoOfTopMost) {
     EXPECT_EQ(rc.right - rc.left, 336);
     EXPECT_EQ(rc.bottom - rc.top, 27);
 
+    // The user activates the strip, then switches to another window.
     ::SetWindowPos(strip.GetHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    ::SendMessageW(strip.GetHwnd(), WM_ACTIVATE, WA_INACTIVE, 0);
-    EXPECT_FALSE(IsTopMost(strip.GetHwnd()));
+    ::SetActiveWindow(strip.GetHwnd());
+    ASSERT_TRUE(CWindow::RegisterClass(L"VexaOtherWindow"));
+    PlainWindow other;
+    ASSERT_TRUE(other.Create(L"VexaOtherWindow", L"other", WS_POPUP | WS_VISIBLE, 0, 400, 600, 50, 100, nullptr));
+    ::SetActiveWindow(other.GetHwnd());
+    EXPECT_TRUE(PumpUntil([&] { return !IsTopMost(strip.GetHwnd()); }, 5000));
     EXPECT_EQ(WindowRect(strip.GetHwnd()).left, rc.left);
 }
 
