@@ -44,7 +44,7 @@ CContentViewDlg::CContentViewDlg() : CDialog(IDD_CONTENTVIEW) {}
 
 BOOL CContentViewDlg::OnInitDialog() {
     if (m_tiles.Create(m_hWnd))
-        ::SetWindowPos(m_tiles.GetHwnd(), nullptr, -1, -1, 339, 248, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(m_tiles.GetHwnd(), nullptr, -1, -1, 339, 248, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     return TRUE;
 }
 

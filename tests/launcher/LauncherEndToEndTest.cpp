@@ -171,7 +171,10 @@ TEST_F(Launcher, MissingOrDamagedSkinStartsSetupMode) {
         }, 10000));
         EXPECT_EQ(WindowText(edit), folder + L"vexabox\\");
         EXPECT_EQ(::GetDlgItem(box, IDC_BTN_CLOSE), nullptr);  // no skin, no title-bar buttons
-        if (!damaged) CaptureWindow(box, BuildPath(L"screenshot-setup-mode.png"));
+        if (!damaged) {
+            FlushPainting(launcher.Pid());
+            CaptureWindow(box, BuildPath(L"screenshot-setup-mode.png"));
+        }
         EXPECT_TRUE(Quit(launcher, box));
     }
 }
@@ -193,6 +196,7 @@ TEST_F(Launcher, NormalModeShowsTheSkinnedBox) {
     EXPECT_EQ(rc.bottom - rc.top, 281);
     // The panels are placed over the content by a short timer after start.
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(::GetParent(edit)) != FALSE; }, 5000));
+    FlushPainting(launcher.Pid());
     CaptureWindow(box, BuildPath(L"screenshot-normal-mode.png"));
     EXPECT_TRUE(Quit(launcher, box));
 }

@@ -134,6 +134,14 @@ HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs) {
     return found;
 }
 
+void FlushPainting(DWORD pid) {
+    WindowQuery query;
+    query.pid = pid;
+    query.visibleOnly = true;
+    for (HWND hwnd : FindTopWindows(query))
+        ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 bool CaptureWindow(HWND hwnd, const std::wstring& pngPath) {
     RECT rc{};
     if (!::GetWindowRect(hwnd, &rc)) return false;

@@ -51,6 +51,9 @@ bool PressDialogButton(HWND dialog, int id);
 // Waits for a message box of process `pid` (0: any) and returns it.
 HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs = 10000);
 
+// Has every top-level window of `pid` (and its children) paint now, so a
+// capture that follows shows finished drawing.
+void FlushPainting(DWORD pid);
 // Copies the screen area of `hwnd` into a PNG file; false on failure.
 bool CaptureWindow(HWND hwnd, const std::wstring& pngPath);
 
