@@ -51,6 +51,9 @@ INT_PTR CDialog::DoModal(HWND owner) {
         return -1;
     }
     if (ownerWasEnabled) ::EnableWindow(owner, FALSE);
+    // Like the system's modal dialogs, show it even when its template is
+    // not marked visible.
+    ::ShowWindow(hwnd, SW_SHOW);
 
     while (!m_bEndModal && ::IsWindow(hwnd)) {
         MSG msg;

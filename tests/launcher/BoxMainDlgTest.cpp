@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <thread>
+
 #include <vector>
 
 namespace vexa::test {
@@ -293,6 +295,66 @@ TEST_F(Box, ProgressStripIsTranslucentAndLetsGoOfTopMost) {
     ::SetActiveWindow(other.GetHwnd());
     EXPECT_TRUE(PumpUntil([&] { return !IsTopMost(strip.GetHwnd()); }, 5000));
     EXPECT_EQ(WindowRect(strip.GetHwnd()).left, rc.left);
+}
+
+TEST_F(Box, PanelsHideOnTheTimerUnlessAnUpdateRuns) {
+    Open(true);
+    HWND top = m_box->TopPanel().GetHwnd();
+    HWND bottom = m_box->BottomPanel().GetHwnd();
+    auto bothVisible = [&] { return ::IsWindowVisible(top) && ::IsWindowVisible(bottom); };
+    auto bothHidden = [&] { return !::IsWindowVisible(top) && !::IsWindowVisible(bottom); };
+
+    // During an update the 5-second tick leaves the panels and keeps running,
+    // and a click on a panel starts no early hiding.
+    m_box->TileList().m_bUpdating = true;
+    ::SendMessageW(Main(), WM_TIMER, kTimerHidePanels, 0);
+    PumpPending();
+    EXPECT_TRUE(bothVisible());
+    EXPECT_TRUE(::KillTimer(Main(), kTimerHidePanels));
+    ::SendMessageW(m_box->TopPanel().GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_FALSE(::KillTimer(Main(), kTimerHidePanels));
+
+    // Once the update is over a click hides them shortly.
+    m_box->TileList().m_bUpdating = false;
+    ::SendMessageW(m_box->TopPanel().GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_TRUE(PumpUntil(bothHidden, 5000));
+    EXPECT_TRUE(::IsWindowVisible(m_box->TileList().GetHwnd()));
+
+    // The tile list showing update progress brings them back.
+    ::SendMessageW(Main(), WM_BOX_SHOWPANELS, 0, 0);
+    EXPECT_TRUE(PumpUntil(bothVisible, 5000));
+}
+
+TEST_F(Box, SystemMenuOpensTheAboutBox) {
+    Open(true);
+    wchar_t item[64] = {};
+    ::GetMenuStringW(::GetSystemMenu(Main(), FALSE), IDM_ABOUTBOX, item, 63, MF_BYCOMMAND);
+    EXPECT_STREQ(item, L"关于 VEXABOX(&A)...");
+
+    bool sawVersion = false;
+    const DWORD uiThread = ::GetCurrentThreadId();
+    std::thread closer([&] {
+        WindowQuery query;
+        query.pid = ::GetCurrentProcessId();
+        query.title = L"关于 VEXABOX";
+        query.visibleOnly = true;
+        HWND about = WaitForWindow(query, 10000);
+        if (!about) {
+            ::PostThreadMessageW(uiThread, WM_QUIT, 0, 0);  // end the modal run so the test can fail
+            return;
+        }
+        sawVersion = ::FindWindowExW(about, nullptr, L"Static", L"VEXABOX 1.0 版") != nullptr;
+        FlushPainting(::GetCurrentProcessId());
+        CaptureWindow(about, BuildPath(L"screenshot-about.png"));
+        PressDialogButton(about, IDOK);
+    });
+    // Returns when the modal About box has been closed.
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    closer.join();
+    MSG quit;
+    EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the About box never showed";
+    EXPECT_TRUE(sawVersion);
+    EXPECT_TRUE(::IsWindowEnabled(Main()));
 }
 
 TEST(TitleButtonTooltip, FollowsTheCodePage) {

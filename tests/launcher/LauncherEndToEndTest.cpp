@@ -179,6 +179,42 @@ TEST_F(Launcher, MissingOrDamagedSkinStartsSetupMode) {
     }
 }
 
+TEST_F(Launcher, SetupStartsAnAlreadyInstalledCopyAndLeaves) {
+    const std::wstring setupFolder = Install(false);
+    const std::wstring installed = FreshTestFolder(L"AlreadyInstalled");
+    for (const wchar_t* name : {L"vexabox.exe", L"default.zss"})
+        ASSERT_TRUE(::CopyFileW(BuildPath(std::wstring(L"dist\\") + name).c_str(), (installed + name).c_str(), FALSE));
+
+    TestProcess setup;
+    ASSERT_TRUE(setup.Start(setupFolder + L"vexabox.exe", L"", setupFolder));
+    HWND edit = nullptr, next = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        edit = PanelItem(setup.Pid(), IDC_INSTALLFOLDER);
+        next = PanelItem(setup.Pid(), IDC_NEXT);
+        return edit && next && ::IsWindowVisible(next);
+    }, 10000));
+    // The folder is typed without its trailing backslash.
+    const std::wstring typed = installed.substr(0, installed.size() - 1);
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+    ::PostMessageW(::GetParent(next), WM_COMMAND, MAKEWPARAM(IDC_NEXT, BN_CLICKED), reinterpret_cast<LPARAM>(next));
+
+    DWORD code = 1;
+    ASSERT_TRUE(setup.WaitExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+    WindowQuery query;
+    query.property = L"vexabox";
+    HWND box = WaitForWindow(query, 15000);
+    ASSERT_NE(box, nullptr);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(box, &pid);
+    EXPECT_NE(pid, setup.Pid());
+    // The installed copy has its skin: normal mode, with title-bar buttons.
+    EXPECT_TRUE(PumpUntil([&] { return ::GetDlgItem(box, IDC_BTN_CLOSE) != nullptr; }, 10000));
+    UniqueHandle started(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    ::PostMessageW(box, WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(started.get(), 0) == WAIT_OBJECT_0; }, 10000));
+}
+
 TEST_F(Launcher, NormalModeShowsTheSkinnedBox) {
     const std::wstring folder = Install();
     TestProcess launcher;
