@@ -42,4 +42,10 @@ std::wstring ComputeInstallFolder(const InstallFolderInputs& in) {
     return install;
 }
 
+std::wstring InstallFolderFromChoice(const std::wstring& chosen) {
+    std::wstring folder = chosen;
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return folder + L"\\vexabox";
+}
+
 }  // namespace vexa

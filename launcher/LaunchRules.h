@@ -32,4 +32,8 @@ struct InstallFolderInputs {
 // a backslash, except when the shell folders are unknown (then empty).
 std::wstring ComputeInstallFolder(const InstallFolderInputs& in);
 
+// The install folder for a folder picked in the folder browser: the pick
+// with "\vexabox" below it (a drive root keeps a single backslash).
+std::wstring InstallFolderFromChoice(const std::wstring& chosen);
+
 }  // namespace vexa

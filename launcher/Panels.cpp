@@ -2,6 +2,7 @@
 
 #include "framework/ComPtr.h"
 #include "framework/ModulePath.h"
+#include "launcher/LaunchRules.h"
 #include "launcher/Messages.h"
 #include "launcher/resource.h"
 
@@ -144,10 +145,7 @@ void CTopPanelDlg::Browse() {
     const bool ok = ::SHGetPathFromIDListW(chosen, path) != FALSE;
     ::CoTaskMemFree(chosen);
     if (!ok) return;
-    std::wstring folder = path;
-    // A drive root comes back with its backslash already.
-    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-    installFolder = folder + L"\\vexabox";
+    installFolder = InstallFolderFromChoice(path);
     UpdateData(false);
 }
 

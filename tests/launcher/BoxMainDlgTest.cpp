@@ -138,6 +138,31 @@ TEST_F(Box, InstallStepReturnsToChoosingWhenTheServiceCannotStart) {
     EXPECT_EQ(m_box->TileList().ProgressWindow().Bar().GetBarColour(), RGB(24, 116, 239));
 }
 
+TEST_F(Box, CancelClosesTheBoxAndDropsThePartialManifest) {
+    const std::wstring data = GetModulePath() + L"data\\";
+    ::CreateDirectoryW(data.c_str(), nullptr);
+    FILE* f = _wfopen((data + L"update.xml").c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    Open(false);
+    HWND main = Main();
+    ::SendMessageW(m_box->BottomPanel().GetItem(IDC_CANCELSETUP), BM_CLICK, 0, 0);
+    EXPECT_EQ(m_box->BottomPanel().m_bCancelled, 1);
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(main); }, 5000));
+    EXPECT_FALSE(FileExists(data + L"update.xml"));
+}
+
+TEST_F(Box, EnterInASetupPageRunsTheInstallStepEvenWithNextDisabled) {
+    Open(false);
+    HWND next = m_box->BottomPanel().GetItem(IDC_NEXT);
+    ::EnableWindow(next, FALSE);
+    const std::wstring target = FreshTestFolder(L"EnterTarget");
+    ::SetWindowTextW(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER), target.c_str());
+    MSG enter{m_box->TopPanel().GetItem(IDC_INSTALLFOLDER), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(CDialog::RouteMessage(enter));
+    EXPECT_EQ(m_box->TileList().ProgramFolder(), target);
+}
+
 TEST_F(Box, EnterOnADecorativePanelDoesNothing) {
     Open(true);
     MSG enter{m_box->TopPanel().GetHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};

@@ -43,6 +43,24 @@ protected:
         DWORD code = 1;
         return process.WaitExit(10000, &code) && code == 0;
     }
+    // The box of a launcher this test did not start itself (one started by
+    // another launcher), which must not belong to `notPid`.
+    static HWND WaitForStartedBox(DWORD notPid) {
+        WindowQuery query;
+        query.property = L"vexabox";
+        HWND box = WaitForWindow(query, 15000);
+        DWORD pid = 0;
+        if (box) ::GetWindowThreadProcessId(box, &pid);
+        return pid != notPid ? box : nullptr;
+    }
+    // Quits such a launcher and waits for its process to end.
+    static bool QuitStartedBox(HWND box) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(box, &pid);
+        UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+        ::PostMessageW(box, WM_COMMAND, ID_TRAY_EXIT, 0);
+        return process && PumpUntil([&] { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 10000);
+    }
     static HWND PanelItem(DWORD pid, int id) {
         WindowQuery query;
         query.pid = pid;
@@ -107,16 +125,9 @@ TEST_F(Launcher, ReplaceOptionCopiesItselfOverTheTargetAndStartsIt) {
     ASSERT_TRUE(copy.WaitExit(15000, &code));
     EXPECT_EQ(code, 0u);
 
-    WindowQuery query;
-    query.property = L"vexabox";
-    HWND box = WaitForWindow(query, 15000);
+    HWND box = WaitForStartedBox(copy.Pid());
     ASSERT_NE(box, nullptr);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(box, &pid);
-    EXPECT_NE(pid, copy.Pid());
-    UniqueHandle started(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    ::PostMessageW(box, WM_COMMAND, ID_TRAY_EXIT, 0);
-    EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(started.get(), 0) == WAIT_OBJECT_0; }, 10000));
+    EXPECT_TRUE(QuitStartedBox(box));
     std::vector<unsigned char> head(2);
     FILE* check = _wfopen((installed + L"vexabox.exe").c_str(), L"rb");
     ASSERT_NE(check, nullptr);
@@ -201,18 +212,11 @@ TEST_F(Launcher, SetupStartsAnAlreadyInstalledCopyAndLeaves) {
     DWORD code = 1;
     ASSERT_TRUE(setup.WaitExit(10000, &code));
     EXPECT_EQ(code, 0u);
-    WindowQuery query;
-    query.property = L"vexabox";
-    HWND box = WaitForWindow(query, 15000);
+    HWND box = WaitForStartedBox(setup.Pid());
     ASSERT_NE(box, nullptr);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(box, &pid);
-    EXPECT_NE(pid, setup.Pid());
     // The installed copy has its skin: normal mode, with title-bar buttons.
     EXPECT_TRUE(PumpUntil([&] { return ::GetDlgItem(box, IDC_BTN_CLOSE) != nullptr; }, 10000));
-    UniqueHandle started(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    ::PostMessageW(box, WM_COMMAND, ID_TRAY_EXIT, 0);
-    EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(started.get(), 0) == WAIT_OBJECT_0; }, 10000));
+    EXPECT_TRUE(QuitStartedBox(box));
 }
 
 TEST_F(Launcher, NormalModeShowsTheSkinnedBox) {

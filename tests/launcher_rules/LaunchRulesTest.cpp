@@ -72,5 +72,10 @@ TEST(InstallFolder, UnknownShellFoldersLeaveItEmpty) {
     EXPECT_EQ(ComputeInstallFolder(in), L"");
 }
 
+TEST(InstallFolder, ChoiceInTheFolderBrowserGetsItsOwnSubfolder) {
+    EXPECT_EQ(InstallFolderFromChoice(L"D:\\Apps"), L"D:\\Apps\\vexabox");
+    EXPECT_EQ(InstallFolderFromChoice(L"E:\\"), L"E:\\vexabox");
+}
+
 }  // namespace
 }  // namespace vexa
