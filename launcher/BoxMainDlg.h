@@ -12,7 +12,7 @@
 #include "framework/Handles.h"
 #include "framework/WorkerThread.h"
 #include "launcher/Panels.h"
-#include "launcher/TileListDlg.h"
+#include "service/TileListDlg.h"
 #include "skin/SkinButton.h"
 
 #include <shellapi.h>

@@ -7,7 +7,7 @@
 #include "framework/Text.h"
 #include "launcher/BoxMainDlg.h"
 #include "launcher/Messages.h"
-#include "launcher/ProgressBar.h"
+#include "service/ProgressBar.h"
 #include "launcher/Shortcuts.h"
 #include "launcher/resource.h"
 #include "tests/support/MessageBoxAnswerer.h"

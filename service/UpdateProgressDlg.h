@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/Dialog.h"
-#include "launcher/ProgressBar.h"
+#include "service/ProgressBar.h"
 
 namespace vexa {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/Dialog.h"
-#include "launcher/UpdateProgressDlg.h"
+#include "service/UpdateProgressDlg.h"
 
 #include <string>
 
