@@ -34,4 +34,11 @@ std::string WideToAnsi(const std::wstring& text) { return ToBytes(CP_ACP, text.d
 std::wstring AnsiToWide(const char* text) { return text ? ToWide(CP_ACP, text, strlen(text)) : std::wstring(); }
 std::wstring AnsiToWide(const std::string& text) { return ToWide(CP_ACP, text.data(), text.size()); }
 
+std::wstring TextToWide(const std::string& text) {
+    if (text.empty() || text.size() > 0x7fffffff) return {};
+    const bool utf8 = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                            nullptr, 0) > 0;
+    return utf8 ? Utf8ToWide(text) : AnsiToWide(text);
+}
+
 }  // namespace vexa

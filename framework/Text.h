@@ -17,4 +17,8 @@ std::string WideToAnsi(const std::wstring& text);
 std::wstring AnsiToWide(const char* text);
 std::wstring AnsiToWide(const std::string& text);
 
+// Text read from a file whose encoding is not certain: UTF-8 when the bytes
+// are valid UTF-8, else the system's ANSI code page (older files).
+std::wstring TextToWide(const std::string& text);
+
 }  // namespace vexa

@@ -2,6 +2,9 @@
 
 #include "framework/Handles.h"
 #include "framework/MemoryDC.h"
+
+#include <commctrl.h>
+
 #include "launcher/Messages.h"
 
 #include <cwchar>
@@ -45,8 +48,30 @@ void CProgressBar::UseSetupPalette() {
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
-bool CProgressBar::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+bool CProgressBar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (msg) {
+    // The update thread drives the bar with the control's own messages.
+    case PBM_SETRANGE32:
+        SetRange(static_cast<int>(wParam), static_cast<int>(lParam));
+        result = 0;
+        return true;
+    case PBM_SETPOS: {
+        const int previous = m_nPos;
+        SetPos(static_cast<int>(wParam));
+        result = previous;
+        return true;
+    }
+    case PBM_DELTAPOS:
+        result = m_nPos;
+        OffsetPos(static_cast<int>(wParam));
+        return true;
+    case PBM_STEPIT:
+        result = m_nPos;
+        StepIt();
+        return true;
+    case PBM_GETPOS:
+        result = m_nPos;
+        return true;
     case WM_PAINT: {
         PaintDC paint(m_hWnd);
         RECT client{};

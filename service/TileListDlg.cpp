@@ -10,16 +10,39 @@ bool IsEnterOrEscape(const MSG& msg) {
     return msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE);
 }
 
-CTileListDlg::CTileListDlg() : CDialog(IDD_TILELIST) {}
+CTileListDlg::CTileListDlg() : CDialog(IDD_TILELIST), m_bUpdating(m_service.m_bUpdating) {}
 
 BOOL CTileListDlg::OnInitDialog() {
     // The progress window is a top-level strip owned by the box, hidden
-    // until an update runs.
-    m_progress.Create(::GetAncestor(m_hWnd, GA_ROOT));
+    // until an update runs; its bar reports percentages to the box.
+    HWND box = ::GetAncestor(m_hWnd, GA_ROOT);
+    m_progress.Create(box);
+    m_progress.Bar().SetNotifyWindow(box);
+    m_service.Attach(m_hWnd, &m_progress);
     return TRUE;
 }
 
-bool CTileListDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+bool CTileListDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (msg) {
+    case WM_TILES_STARTUPDATE_MSG:
+        m_service.OnStartUpdate(lParam);
+        result = 0;
+        return true;
+    case WM_TILES_ARMPROGRESS:
+        m_service.OnArmProgress();
+        result = 0;
+        return true;
+    case WM_TIMER:
+        if (wParam != kTimerShowProgress) return false;
+        m_service.OnShowProgress();
+        result = 0;
+        return true;
+    case WM_DESTROY:
+        m_service.Shutdown();
+        return false;
+    default:
+        break;
+    }
     if (msg != WM_ERASEBKGND || !m_hBackground) return false;
     // The list sits at (-1, -1) in the content view, itself at (7, 27) in
     // the box: its client origin is the picture's (6, 26).
@@ -31,11 +54,6 @@ bool CTileListDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& resul
     ::BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, client.right, client.bottom, source.get(), 6, 26, SRCCOPY);
     result = 1;
     return true;
-}
-
-bool CTileListDlg::StartService() {
-    Trace("update service not available");
-    return false;
 }
 
 bool CTileListDlg::PreTranslateMessage(MSG& msg) { return IsEnterOrEscape(msg); }

@@ -1,10 +1,10 @@
-// The tile list window. It will show the server's content tiles and carry
-// the update service; for now it holds the service's state and its progress
-// window, and the service itself reports that it is not available.
+// The tile list window. It carries the update service and its progress
+// window; the content tiles arrive with the content service.
 #pragma once
 
 #include "framework/Dialog.h"
 #include "service/UpdateProgressDlg.h"
+#include "service/UpdateService.h"
 
 #include <string>
 
@@ -14,17 +14,19 @@ class CTileListDlg : public CDialog {
 public:
     CTileListDlg();
 
-    void SetProgramFolder(const std::wstring& folder) { m_strProgramFolder = folder; }
-    const std::wstring& ProgramFolder() const { return m_strProgramFolder; }
-    // Starts the update service for the program folder. The service is not
-    // part of this build yet: it starts nothing and reports false.
-    bool StartService();
+    void SetProgramFolder(const std::wstring& folder) { m_service.SetProgramFolder(folder); }
+    const std::wstring& ProgramFolder() const { return m_service.ProgramFolder(); }
+    // Starts the update service for the program folder; false (the user has
+    // been told why) when the folder cannot be used.
+    bool StartService() { return m_service.StartService(); }
+    CUpdateService& Service() { return m_service; }
 
     CUpdateProgressDlg& ProgressWindow() { return m_progress; }
     // The box's picture; the list shows its content area as background.
     void SetBackground(HBITMAP picture) { m_hBackground = picture; }
 
-    volatile bool m_bUpdating = false;  // written by the update thread
+    // Set while the update thread runs (written by it).
+    std::atomic<bool>& m_bUpdating;
 
 protected:
     BOOL OnInitDialog() override;
@@ -32,7 +34,7 @@ protected:
     bool PreTranslateMessage(MSG& msg) override;
 
 private:
-    std::wstring m_strProgramFolder;
+    CUpdateService m_service;
     HBITMAP m_hBackground = nullptr;
     CUpdateProgressDlg m_progress;
 };

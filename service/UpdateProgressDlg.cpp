@@ -26,7 +26,13 @@ BOOL CUpdateProgressDlg::OnInitDialog() {
     return TRUE;
 }
 
-bool CUpdateProgressDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+bool CUpdateProgressDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+    // Closing only hides the strip: it serves every update of the run.
+    if (msg == WM_CLOSE) {
+        ::ShowWindow(m_hWnd, SW_HIDE);
+        result = 0;
+        return true;
+    }
     // Losing activation while visible gives up the top-most place, so the
     // strip does not stay above the window the user switched to.
     if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE && ::IsWindowVisible(m_hWnd))

@@ -10,6 +10,7 @@
 #include "service/ProgressBar.h"
 #include "launcher/Shortcuts.h"
 #include "launcher/resource.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
@@ -40,6 +41,9 @@ class Box : public ::testing::Test {
 protected:
     // Opens the box with or without "default.zss" in the program folder.
     void Open(bool withSkin) {
+        // The box checks the built-in server at start: answer it quietly.
+        m_server = StartQuietContentServer();
+        ASSERT_TRUE(m_server->IsRunning()) << "the built-in content port is taken";
         const std::wstring skin = GetModulePath() + L"default.zss";
         if (withSkin) ASSERT_TRUE(::CopyFileW(BuildPath(L"dist\\default.zss").c_str(), skin.c_str(), FALSE));
         else ::DeleteFileW(skin.c_str());
@@ -63,6 +67,7 @@ protected:
     }
     static bool IsTopMost(HWND hwnd) { return (::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
+    std::unique_ptr<CTestHttpServer> m_server;
     std::unique_ptr<CBoxMainDlg> m_box;
 };
 
@@ -123,7 +128,7 @@ TEST_F(Box, SetupModeWithoutASkin) {
     EXPECT_EQ(::GetPixel(dc.get(), 3, 100), RGB(24, 116, 239));
 }
 
-TEST_F(Box, InstallStepReturnsToChoosingWhenTheServiceCannotStart) {
+TEST_F(Box, InstallStepStartsTheServiceInTheChosenFolder) {
     Open(false);
     const std::wstring target = FreshTestFolder(L"InstallTarget");
     ::SetWindowTextW(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER), (target + L"box").c_str());
@@ -131,11 +136,31 @@ TEST_F(Box, InstallStepReturnsToChoosingWhenTheServiceCannotStart) {
     ::SendMessageW(next, BM_CLICK, 0, 0);
     EXPECT_EQ(m_box->TopPanel().installFolder, target + L"box\\");
     EXPECT_EQ(m_box->TileList().ProgramFolder(), target + L"box\\");
-    // This build has no update service yet, so the pages come back.
+    EXPECT_NE(::GetFileAttributesW((target + L"box\\data").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(::IsWindowEnabled(next));
+    EXPECT_FALSE(::IsWindowVisible(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER)));
+    EXPECT_EQ(m_box->TopPanel().m_strPrompt, L"正在下载必要的组件，请稍候......");
+    EXPECT_EQ(m_box->TileList().ProgressWindow().Bar().GetBarColour(), RGB(24, 116, 239));
+    // The version check asks the server once.
+    EXPECT_TRUE(PumpUntil([&] { return m_server->RequestCount("/vexabox/versionnumber.txt") == 1; }, 10000));
+}
+
+TEST_F(Box, InstallStepReturnsToChoosingWhenTheFolderCannotBeUsed) {
+    Open(false);
+    const std::wstring target = FreshTestFolder(L"InstallRefused") + L"bad|name";
+    ::SetWindowTextW(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER), target.c_str());
+    HWND next = m_box->BottomPanel().GetItem(IDC_NEXT);
+    std::vector<std::wstring> shown;
+    {
+        MessageBoxAnswerer answerer(IDOK);
+        ::SendMessageW(next, BM_CLICK, 0, 0);
+        shown = answerer.Texts();
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], target + L"\\\n 请确认文件路径输入是否正确及对此文件夹的操作权限！");
     EXPECT_TRUE(::IsWindowEnabled(next));
     EXPECT_TRUE(::IsWindowVisible(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER)));
     EXPECT_EQ(m_box->TopPanel().m_strPrompt, L"请选择安装路径：");
-    EXPECT_EQ(m_box->TileList().ProgressWindow().Bar().GetBarColour(), RGB(24, 116, 239));
 }
 
 TEST_F(Box, CancelClosesTheBoxAndDropsThePartialManifest) {

@@ -2,6 +2,7 @@
 // setup mode without a skin, and screenshots of both looks.
 #include "framework/ModulePath.h"
 #include "launcher/resource.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
 
@@ -70,7 +71,14 @@ protected:
         return nullptr;
     }
 
-    void SetUp() override { ASSERT_EQ(BoxCount(), 0u) << "a launcher from an earlier test still runs"; }
+    void SetUp() override {
+        ASSERT_EQ(BoxCount(), 0u) << "a launcher from an earlier test still runs";
+        // Launchers check the built-in server at start: answer them quietly.
+        m_server = StartQuietContentServer();
+        ASSERT_TRUE(m_server->IsRunning()) << "the built-in content port is taken";
+    }
+
+    std::unique_ptr<CTestHttpServer> m_server;
 };
 
 TEST_F(Launcher, SecondStartActivatesTheFirstAndLeaves) {

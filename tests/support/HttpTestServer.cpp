@@ -3,6 +3,9 @@
 
 #include <httplib.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace vexa::test {
 
 std::string HttpRequestRecord::Header(const std::string& name) const {
@@ -11,7 +14,9 @@ std::string HttpRequestRecord::Header(const std::string& name) const {
     return {};
 }
 
-CTestHttpServer::CTestHttpServer()
+CTestHttpServer::CTestHttpServer() : CTestHttpServer(0) {}
+
+CTestHttpServer::CTestHttpServer(int port)
     : m_server(std::make_unique<httplib::Server>()), m_stopping(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     m_server->set_keep_alive_max_count(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
@@ -41,7 +46,7 @@ CTestHttpServer::CTestHttpServer()
     };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_port = port ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1) : m_server->bind_to_any_port("127.0.0.1");
     if (m_port > 0) m_thread = std::thread([this] { m_server->listen_after_bind(); });
 }
 
@@ -89,6 +94,26 @@ size_t CTestHttpServer::RequestCount(const std::string& path) const {
     size_t n = 0;
     for (const auto& record : m_log) n += record.path == path;
     return n;
+}
+
+namespace {
+
+int PortOf(const char* host) {
+    const char* colon = std::strrchr(host, ':');
+    return colon ? std::atoi(colon + 1) : 80;
+}
+
+}  // namespace
+
+int BuiltInContentPort() { return PortOf(VEXA_CONTENT_HOST); }
+int BuiltInFallbackPort() { return PortOf(VEXA_FALLBACK_HOST); }
+
+std::unique_ptr<CTestHttpServer> StartQuietContentServer() {
+    auto server = std::make_unique<CTestHttpServer>(BuiltInContentPort());
+    HttpReply version;
+    version.body = "no range published\r\n";
+    server->Script("/vexabox/versionnumber.txt", version);
+    return server;
 }
 
 // --- CTcpRecorder ----------------------------------------------------------------

@@ -37,6 +37,9 @@ struct HttpRequestRecord {
 class CTestHttpServer {
 public:
     CTestHttpServer();
+    // Listens on 127.0.0.1:`port` (for programs whose server is built in);
+    // IsRunning() is false when the port is taken.
+    explicit CTestHttpServer(int port);
     ~CTestHttpServer();
     CTestHttpServer(const CTestHttpServer&) = delete;
     CTestHttpServer& operator=(const CTestHttpServer&) = delete;
@@ -68,6 +71,13 @@ private:
     std::map<std::string, size_t> m_served;
     std::vector<HttpRequestRecord> m_log;
 };
+
+// The ports of the content server and its fallback built into the programs.
+int BuiltInContentPort();
+int BuiltInFallbackPort();
+// A content server on the built-in port whose version file names no range,
+// so a launcher started against it checks once and asks for nothing.
+std::unique_ptr<CTestHttpServer> StartQuietContentServer();
 
 // Records what clients send to a raw TCP port: each connection's bytes are
 // kept until the client closes, stops sending for a while, or has sent a

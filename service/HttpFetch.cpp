@@ -1,0 +1,535 @@
+// The fetch routines of the service. Each HTTP access opens its own WinINet
+// session and closes every handle before it returns; a cancel from another
+// thread closes the handles under the routine's feet, which then fails.
+#include "HttpFetch.h"
+
+#include "framework/MessageBox.h"
+#include "framework/ModulePath.h"
+#include "framework/Text.h"
+
+#include <tinyxml.h>
+#include <urlmon.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace vexa {
+
+// --- CFetchControl ---------------------------------------------------------------
+
+CFetchControl::CFetchControl() : m_stopEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+void CFetchControl::Cancel() noexcept {
+    std::vector<HINTERNET> open;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_cancelled.store(true);
+        open.swap(m_open);
+    }
+    if (m_stopEvent) ::SetEvent(m_stopEvent.get());
+    // Children before their session. The owning routine learns from Untrack()
+    // that these are gone and does not close them a second time.
+    for (auto it = open.rbegin(); it != open.rend(); ++it) ::InternetCloseHandle(*it);
+}
+
+bool CFetchControl::Cancelled() const noexcept { return m_cancelled.load(); }
+
+void CFetchControl::Reset() noexcept {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_cancelled.store(false);
+    if (m_stopEvent) ::ResetEvent(m_stopEvent.get());
+}
+
+void CFetchControl::SetProgressSink(ProgressSink sink) { m_sink = std::move(sink); }
+
+void CFetchControl::AddProgress(long blockBytes) {
+    const long total = m_total.fetch_add(blockBytes) + blockBytes;
+    if (m_sink) m_sink(total);
+}
+
+bool CFetchControl::Track(HINTERNET handle) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_cancelled.load()) return false;
+    m_open.push_back(handle);
+    return true;
+}
+
+bool CFetchControl::Untrack(HINTERNET handle) noexcept {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = std::find(m_open.begin(), m_open.end(), handle);
+    if (found == m_open.end()) return false;
+    m_open.erase(found);
+    return true;
+}
+
+namespace {
+
+constexpr DWORD kOpenFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_TRANSFER_ASCII;
+constexpr int kXmlAttempts = 5;
+constexpr DWORD kXmlBlock = 1023;
+constexpr DWORD kVersionBytes = 300;
+constexpr size_t kMinVersionText = 10;  // a shorter answer cannot hold a version comment
+constexpr DWORD kFileBlock = 1024;
+constexpr char kVersionNumberPath[] = "/vexabox/versionnumber.txt";
+constexpr DWORD kLowestStatus = 100;
+
+std::string FormatServerUrl(const std::string& address, const std::string& path) {
+    return "http://" + address + path;
+}
+
+// The text between the first "<!--" and the next "-->", untrimmed.
+bool FindVersionComment(const std::string& text, std::string& version) {
+    version.clear();
+    const size_t open = text.find("<!--");
+    if (open == std::string::npos) return false;
+    const size_t close = text.find("-->", open);
+    if (close == std::string::npos) return false;
+    if (close > open + 4) version = text.substr(open + 4, close - open - 4);
+    return true;
+}
+
+// A WinINet handle known to the control while it lives, so Cancel() can
+// close it; closed here unless Cancel() already did.
+class CTrackedInternet {
+public:
+    explicit CTrackedInternet(CFetchControl& control) noexcept : m_control(control) {}
+    ~CTrackedInternet() { Close(); }
+    CTrackedInternet(const CTrackedInternet&) = delete;
+    CTrackedInternet& operator=(const CTrackedInternet&) = delete;
+
+    // Takes a freshly opened handle; false when there is none or the fetch
+    // has been cancelled meanwhile (the handle is then closed at once).
+    bool Take(HINTERNET handle) {
+        Close();
+        if (!handle) return false;
+        m_handle.reset(handle);
+        if (!m_control.Track(handle)) {
+            m_handle.reset();
+            return false;
+        }
+        return true;
+    }
+    void Close() noexcept {
+        if (m_handle && !m_control.Untrack(m_handle.get())) m_handle.release();
+        m_handle.reset();
+    }
+    HINTERNET get() const noexcept { return m_handle.get(); }
+
+private:
+    CFetchControl& m_control;
+    UniqueInternet m_handle;
+};
+
+// Runs the blocking WinINet calls of one session on a helper thread, so the
+// session can stop waiting the moment the fetch is cancelled. Closing a
+// handle wakes a blocked call on Windows, but not under Wine, where the call
+// goes on until the server answers. A call abandoned that way finishes on the
+// helper, which owns everything the call touches and closes a handle the call
+// opened too late to be of use.
+class CBlockingCalls {
+public:
+    explicit CBlockingCalls(CFetchControl& control) : m_control(control), m_shared(std::make_shared<Shared>()) {
+        m_shared->done.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!m_shared->done) return;
+        try {
+            m_thread = std::thread(&CBlockingCalls::Serve, m_shared);
+        } catch (...) {
+            // No helper: every call reports failure.
+        }
+    }
+    ~CBlockingCalls() {
+        if (!m_thread.joinable()) return;
+        bool busy = false;
+        {
+            std::lock_guard<std::mutex> hold(m_shared->lock);
+            m_shared->quit = true;
+            busy = m_shared->busy;
+        }
+        m_shared->wake.notify_one();
+        // A call still blocked after a cancel ends on its own; the helper then
+        // sees `quit` and leaves, keeping the shared block alive until then.
+        if (busy) {
+            m_thread.detach();
+            return;
+        }
+        m_thread.join();
+        // A call that ended just as the fetch was cancelled may have left a handle.
+        if (m_shared->handle) ::InternetCloseHandle(std::exchange(m_shared->handle, nullptr));
+    }
+    CBlockingCalls(const CBlockingCalls&) = delete;
+    CBlockingCalls& operator=(const CBlockingCalls&) = delete;
+
+    // The opened handle, or null when the open failed or was cancelled.
+    HINTERNET OpenUrl(HINTERNET session, const std::string& url) {
+        HINTERNET opened = nullptr;
+        if (Run([session, url](Shared& shared) {
+                shared.handle = ::InternetOpenUrlA(session, url.c_str(), nullptr, 0, kOpenFlags, 0);
+            }))
+            opened = std::exchange(m_shared->handle, nullptr);
+        return opened;
+    }
+    bool SendRequest(HINTERNET request) {
+        return Run([request](Shared& shared) {
+                   shared.ok = ::HttpSendRequestA(request, nullptr, 0, nullptr, 0) != FALSE;
+               }) &&
+               m_shared->ok;
+    }
+    // Reads up to `size` bytes; `data` stays valid until the next call.
+    bool Read(HINTERNET request, DWORD size, const char*& data, DWORD& read) {
+        read = 0;
+        if (!Run([request, size](Shared& shared) {
+                shared.buffer.resize(size);
+                shared.read = 0;
+                shared.ok = ::InternetReadFile(request, shared.buffer.data(), size, &shared.read) != FALSE;
+            }) ||
+            !m_shared->ok)
+            return false;
+        data = m_shared->buffer.data();
+        read = m_shared->read;
+        return true;
+    }
+
+private:
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::function<void(Shared&)> call;
+        bool busy = false;
+        bool quit = false;
+        UniqueHandle done;  // auto-reset: set when a call has returned
+        // Results of the last call.
+        HINTERNET handle = nullptr;
+        bool ok = false;
+        DWORD read = 0;
+        std::vector<char> buffer;
+    };
+
+    static void Serve(std::shared_ptr<Shared> shared) noexcept {
+        for (;;) {
+            std::function<void(Shared&)> call;
+            {
+                std::unique_lock<std::mutex> hold(shared->lock);
+                shared->wake.wait(hold, [&] { return shared->quit || shared->call; });
+                if (!shared->call) return;
+                call = std::move(shared->call);
+                shared->call = nullptr;
+            }
+            call(*shared);
+            std::lock_guard<std::mutex> hold(shared->lock);
+            shared->busy = false;
+            if (shared->quit) {
+                // Abandoned: nobody will take what the call opened.
+                if (shared->handle) ::InternetCloseHandle(std::exchange(shared->handle, nullptr));
+                return;
+            }
+            ::SetEvent(shared->done.get());
+        }
+    }
+
+    // True when `call` ran to its end; false when the fetch was cancelled
+    // first (or there is no helper).
+    bool Run(std::function<void(Shared&)> call) {
+        if (!m_thread.joinable() || m_control.Cancelled()) return false;
+        {
+            std::lock_guard<std::mutex> hold(m_shared->lock);
+            m_shared->call = std::move(call);
+            m_shared->busy = true;
+        }
+        m_shared->wake.notify_one();
+        const HANDLE waits[] = {m_shared->done.get(), m_control.StopEvent()};
+        const DWORD count = waits[1] ? 2 : 1;
+        // Unbounded like the call itself: WinINet's own time-outs hold, and a
+        // cancel ends the wait at once.
+        return ::WaitForMultipleObjects(count, waits, FALSE, INFINITE) == WAIT_OBJECT_0 && !m_control.Cancelled();
+    }
+
+    CFetchControl& m_control;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+};
+
+// One session and one opened URL. The URL handle is declared after its
+// session so it is closed first; the helper goes last.
+class CUrlSession {
+public:
+    explicit CUrlSession(CFetchControl& control)
+        : m_control(control), m_calls(control), m_session(control), m_url(control) {}
+
+    // False when the fetch was cancelled or the URL could not be opened
+    // (server unreachable, bad address).
+    bool Open(const std::string& url) {
+        if (m_control.Cancelled()) return false;
+        // The agent is the program's own name, as the platform would give.
+        const std::string agent = WideToAnsi(GetModuleTitle());
+        if (!m_session.Take(::InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)))
+            return false;
+        return m_url.Take(m_calls.OpenUrl(m_session.get(), url)) && !m_control.Cancelled();
+    }
+    HINTERNET Url() const noexcept { return m_url.get(); }
+
+    // False when there is no HTTP status to read: a server that hangs up
+    // without a status line fails the open on Windows, while Wine takes it for
+    // an answer without a status code; both count as a network failure.
+    bool QueryStatus(DWORD& status) const {
+        status = 0;
+        DWORD size = sizeof(status);
+        return ::HttpQueryInfoA(m_url.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                                nullptr) &&
+               status >= kLowestStatus && !m_control.Cancelled();
+    }
+    bool SendRequest() { return m_calls.SendRequest(m_url.get()) && !m_control.Cancelled(); }
+    bool Read(DWORD size, const char*& data, DWORD& read) {
+        return m_calls.Read(m_url.get(), size, data, read) && !m_control.Cancelled();
+    }
+
+private:
+    CFetchControl& m_control;
+    CBlockingCalls m_calls;
+    CTrackedInternet m_session;
+    CTrackedInternet m_url;
+};
+
+enum class BodyResult {
+    Whole,   // every byte announced (or, without a Content-Length, until the end)
+    Short,   // the connection ended before the announced Content-Length
+    Failed,  // a read or the block sink failed, or the fetch was cancelled
+};
+
+// Reads the body in blocks of at most `blockSize` bytes, handing each to
+// `onBlock`. A connection that closes early ends the reads like a proper end
+// of data, so the byte count is held against the Content-Length.
+template <typename OnBlock>
+BodyResult ReadBody(CUrlSession& session, DWORD blockSize, OnBlock onBlock) {
+    DWORD announced = 0;
+    DWORD size = sizeof(announced);
+    const bool hasLength = ::HttpQueryInfoA(session.Url(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER,
+                                            &announced, &size, nullptr) != FALSE;
+    unsigned long long received = 0;
+    for (;;) {
+        const char* data = nullptr;
+        DWORD read = 0;
+        if (!session.Read(blockSize, data, read)) return BodyResult::Failed;
+        if (read == 0) break;
+        received += read;
+        if (!onBlock(data, read)) return BodyResult::Failed;
+    }
+    return !hasLength || received >= announced ? BodyResult::Whole : BodyResult::Short;
+}
+
+// Learns the HTTP status of a URL-to-file download: the system download
+// saves an error page (a 404, say) as the file and reports success. Lives on
+// the caller's stack for the length of the synchronous download.
+class CStatusCallback final : public IBindStatusCallback, public IServiceProvider, public IHttpNegotiate {
+public:
+    DWORD Status() const noexcept { return m_status; }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(IBindStatusCallback)))
+            *object = static_cast<IBindStatusCallback*>(this);
+        else if (IsEqualIID(riid, __uuidof(IServiceProvider)))
+            *object = static_cast<IServiceProvider*>(this);
+        else if (IsEqualIID(riid, __uuidof(IHttpNegotiate)))
+            *object = static_cast<IHttpNegotiate*>(this);
+        else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&m_refs)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(::InterlockedDecrement(&m_refs)); }
+
+    // IServiceProvider: the download asks here for its HTTP negotiator.
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID riid, void** object) override {
+        if (IsEqualGUID(service, __uuidof(IHttpNegotiate))) return QueryInterface(riid, object);
+        if (object) *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    // IHttpNegotiate
+    HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additionalHeaders) override {
+        if (additionalHeaders) *additionalHeaders = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnResponse(DWORD status, LPCWSTR, LPCWSTR, LPWSTR* additionalHeaders) override {
+        m_status = status;
+        if (additionalHeaders) *additionalHeaders = nullptr;
+        return S_OK;
+    }
+
+    // IBindStatusCallback: nothing to add to the download itself.
+    HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
+
+private:
+    LONG m_refs = 1;
+    DWORD m_status = 0;  // 0: no HTTP answer seen (another scheme)
+};
+
+struct StdioCloser {
+    void operator()(FILE* file) const noexcept { std::fclose(file); }
+};
+using UniqueStdio = std::unique_ptr<FILE, StdioCloser>;
+
+UniqueFile CreateForWriting(const std::wstring& path) {
+    return UniqueFile(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+}
+
+bool WriteAll(HANDLE file, const char* data, DWORD size) {
+    DWORD written = 0;
+    return ::WriteFile(file, data, size, &written, nullptr) && written == size;
+}
+
+bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path) {
+    const UniqueStdio file(_wfopen(path.c_str(), L"rb"));
+    return file && document.LoadFile(file.get(), TIXML_ENCODING_UTF8);
+}
+
+// Replaces localFile by the document as TinyXML prints it (text mode, so
+// line ends become CR LF) and drops the staging file.
+bool WriteXmlFile(const TiXmlDocument& document, const std::wstring& localFile, const std::wstring& staging) {
+    ::DeleteFileW(localFile.c_str());
+    {
+        const UniqueStdio file(_wfopen(localFile.c_str(), L"w"));
+        if (!file) return false;
+        document.Print(file.get());
+        if (std::ferror(file.get())) return false;
+    }
+    ::DeleteFileW(staging.c_str());
+    return true;
+}
+
+}  // namespace
+
+// --- the routines ----------------------------------------------------------------
+
+bool DownloadXml(CFetchControl& control, const std::string& address, const std::string& path,
+                 const std::wstring& localFile, TiXmlDocument& validation) {
+    if (address.empty() || path.empty() || localFile.empty()) return false;
+    const std::string url = FormatServerUrl(address, path);
+    const std::wstring staging = localFile + L".tmp";
+    for (int attempt = 0; attempt < kXmlAttempts; ++attempt) {
+        CUrlSession session(control);
+        // An unreachable server will not be reached by the next attempt either.
+        if (!session.Open(url)) return false;
+        DWORD status = 0;
+        if (!session.QueryStatus(status)) return false;
+        if (status != HTTP_STATUS_OK) continue;
+
+        BodyResult body = BodyResult::Short;
+        {
+            const UniqueFile file = CreateForWriting(staging);
+            if (file) {
+                body = ReadBody(session, kXmlBlock,
+                                [&](const char* data, DWORD size) { return WriteAll(file.get(), data, size); });
+            }
+        }
+        if (body == BodyResult::Failed) return false;
+        // A body cut short counts as an invalid file: it is never validated,
+        // even when the part that came happens to be well formed.
+        if (body == BodyResult::Whole && LoadXmlFile(validation, staging))
+            return WriteXmlFile(validation, localFile, staging);
+        if (control.Cancelled()) return false;
+        if (attempt == kXmlAttempts - 1) ShowMessage(nullptr, L"更新的XML有错,更新失败!");
+    }
+    return false;
+}
+
+bool GetRemoteVersion(CFetchControl& control, const std::string& address, const std::string& path,
+                      std::string& version) {
+    version.clear();
+    if (address.empty() || path.empty()) return false;
+    CUrlSession session(control);
+    if (!session.Open(FormatServerUrl(address, path))) return false;
+    DWORD status = 0;
+    if (!session.QueryStatus(status) || status != HTTP_STATUS_OK) return false;
+
+    // Only the first bytes are examined; a read may bring fewer than asked,
+    // so keep reading until they are all here or the body ends.
+    char buffer[kVersionBytes + 1] = {};
+    DWORD total = 0;
+    while (total < kVersionBytes) {
+        const char* data = nullptr;
+        DWORD read = 0;
+        if (!session.Read(kVersionBytes - total, data, read)) return false;
+        if (read == 0) break;
+        std::memcpy(buffer + total, data, read);
+        total += read;
+    }
+    const std::string text(buffer);
+    if (text.size() <= kMinVersionText) return false;
+    return FindVersionComment(text, version) && !version.empty();
+}
+
+bool DownloadFile(CFetchControl& control, const std::string& url, const std::wstring& localFile, long& bytes) {
+    if (url.empty() || localFile.empty()) return false;
+    CUrlSession session(control);
+    if (!session.Open(url)) return false;
+    const UniqueFile file = CreateForWriting(localFile);
+    if (!file) return false;
+    DWORD status = 0;
+    if (!session.QueryStatus(status) || status != HTTP_STATUS_OK) return false;
+    const BodyResult body = ReadBody(session, kFileBlock, [&](const char* data, DWORD size) {
+        if (!WriteAll(file.get(), data, size)) return false;
+        bytes += static_cast<long>(size);
+        control.AddProgress(static_cast<long>(size));
+        return true;
+    });
+    return body == BodyResult::Whole;
+}
+
+bool DownloadUrlFile(const std::wstring& url, const std::wstring& localFile, int attempts) {
+    if (url.empty() || localFile.empty()) return false;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        CStatusCallback status;
+        if (FAILED(::URLDownloadToFileW(nullptr, url.c_str(), localFile.c_str(), 0, &status))) continue;
+        if (status.Status() == 0 || (status.Status() >= 200 && status.Status() < 300)) return true;
+        ::DeleteFileW(localFile.c_str());  // an error page, not the file asked for
+    }
+    return false;
+}
+
+bool GetVersionNumber(CFetchControl& control, const std::string& address, std::string& low, std::string& high) {
+    low.clear();
+    high.clear();
+    if (address.empty()) return false;
+    CUrlSession session(control);
+    if (!session.Open(FormatServerUrl(address, kVersionNumberPath))) return false;
+    // The request goes out once more with the header, so a proxy cache cannot
+    // answer with an old range. The header may already be there: that is fine.
+    static const char kNoCache[] = "Cache-Control: no-cache";
+    ::HttpAddRequestHeadersA(session.Url(), kNoCache, static_cast<DWORD>(sizeof(kNoCache) - 1),
+                             HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+    if (!session.SendRequest()) return false;
+    DWORD status = 0;
+    if (!session.QueryStatus(status) || status != HTTP_STATUS_OK) return false;
+
+    // Each block is searched on its own; a marker's value is the rest of the
+    // block (the comparison looks at its first characters only).
+    const BodyResult body = ReadBody(session, kFileBlock, [&](const char* data, DWORD size) {
+        const std::string block(data, size);
+        const size_t lowAt = block.find("VL:");
+        if (lowAt != std::string::npos) low = block.substr(lowAt + 3);
+        const size_t highAt = block.find("VH:");
+        if (highAt != std::string::npos) high = block.substr(highAt + 3);
+        return true;
+    });
+    // A range cut short could end in a truncated version: not trusted.
+    return body == BodyResult::Whole;
+}
+
+}  // namespace vexa

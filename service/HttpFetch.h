@@ -1,0 +1,95 @@
+// Fetching from the content server over WinINet: XML files with validation,
+// the version comment of a server file, update items, the version-number
+// file, and the system's URL-to-file download. Every routine can be stopped
+// from another thread through the CFetchControl it is given.
+#pragma once
+
+#include "framework/Handles.h"
+
+#include <wininet.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TiXmlDocument;
+
+namespace vexa {
+
+namespace detail {
+struct InternetCloser {
+    static HINTERNET Empty() noexcept { return nullptr; }
+    static void Close(HINTERNET h) noexcept { ::InternetCloseHandle(h); }
+};
+}  // namespace detail
+
+using UniqueInternet = UniqueResource<HINTERNET, detail::InternetCloser>;
+
+// Stop flag, open WinINet handles and progress of the fetches of one worker.
+// Cancel() may be called from any thread: it sets the flag and closes every
+// handle a routine has open, so a blocked open or read returns; the routine
+// then reports failure. The flag stays set until Reset().
+class CFetchControl {
+public:
+    // Receives the running byte total after each block DownloadFile writes.
+    using ProgressSink = std::function<void(long total)>;
+
+    CFetchControl();
+    ~CFetchControl() = default;
+    CFetchControl(const CFetchControl&) = delete;
+    CFetchControl& operator=(const CFetchControl&) = delete;
+
+    void Cancel() noexcept;
+    bool Cancelled() const noexcept;
+    // Clears the stop flag for a new run (no routine may be running).
+    void Reset() noexcept;
+    // Manual-reset event, set by Cancel(); for waits of the caller.
+    HANDLE StopEvent() const noexcept { return m_stopEvent.get(); }
+
+    void SetProgressSink(ProgressSink sink);
+    long RunningTotal() const noexcept { return m_total.load(); }
+    void SetRunningTotal(long total) noexcept { m_total.store(total); }
+    // Adds a block's size to the running total and tells the progress sink.
+    void AddProgress(long blockBytes);
+
+    // For the routines: a handle becomes known to Cancel() while tracked.
+    // Track() refuses (false) once cancelled; the caller then closes it.
+    bool Track(HINTERNET handle);
+    // False when Cancel() has already closed the handle.
+    bool Untrack(HINTERNET handle) noexcept;
+
+private:
+    std::atomic<bool> m_cancelled{false};
+    UniqueHandle m_stopEvent;
+    std::mutex m_lock;
+    std::vector<HINTERNET> m_open;
+    std::atomic<long> m_total{0};
+    ProgressSink m_sink;
+};
+
+// Downloads http://address+path into localFile through the staging file
+// localFile + ".tmp". Up to 5 attempts; an attempt succeeds when the file
+// loads into `validation` as XML, and localFile is then rewritten as that
+// document prints. After the fifth invalid file the user is told.
+bool DownloadXml(CFetchControl& control, const std::string& address, const std::string& path,
+                 const std::wstring& localFile, TiXmlDocument& validation);
+
+// Reads the version comment from the first 300 bytes of http://address+path.
+bool GetRemoteVersion(CFetchControl& control, const std::string& address, const std::string& path,
+                      std::string& version);
+
+// Downloads `url` into localFile, adding every block to `bytes` and to the
+// control's running total. False for any status but 200 and for a body cut
+// short of its Content-Length.
+bool DownloadFile(CFetchControl& control, const std::string& url, const std::wstring& localFile, long& bytes);
+
+// URLDownloadToFileW until it succeeds or `attempts` are used up.
+bool DownloadUrlFile(const std::wstring& url, const std::wstring& localFile, int attempts);
+
+// Reads the version range ("VL:" low, "VH:" high) from the server's
+// version-number file, asking caches along the way not to answer.
+bool GetVersionNumber(CFetchControl& control, const std::string& address, std::string& low, std::string& high);
+
+}  // namespace vexa
