@@ -15,11 +15,23 @@ MessageBoxAnswerer::MessageBoxAnswerer(int button) : m_button(button) {
         while (!m_stop) {
             for (HWND box : FindTopWindows(query)) {
                 if (!::GetDlgItem(box, 0xFFFF)) continue;
+                // A box is ready once its text is in place; a press that came
+                // too early is repeated while the box stays open.
+                const std::wstring text = MessageBoxText(box);
+                if (text.empty()) continue;
                 std::lock_guard<std::mutex> hold(m_lock);
-                if (std::find(m_answered.begin(), m_answered.end(), box) != m_answered.end()) continue;
-                m_answered.push_back(box);
-                m_texts.push_back(MessageBoxText(box));
-                PressDialogButton(box, m_button);
+                const ULONGLONG now = ::GetTickCount64();
+                auto seen = std::find_if(m_answered.begin(), m_answered.end(),
+                                         [box](const Answered& a) { return a.box == box; });
+                if (seen != m_answered.end()) {
+                    if (now - seen->pressedAt < 300) continue;
+                    seen->pressedAt = now;
+                } else {
+                    m_answered.push_back({box, now});
+                    m_texts.push_back(text);
+                }
+                // A box without that button (an OK-only notice) gets OK.
+                if (!PressDialogButton(box, m_button)) PressDialogButton(box, IDOK);
             }
             ::Sleep(10);  // polling interval of a watcher, not a wait for a result
         }

@@ -14,7 +14,8 @@ namespace vexa::test {
 
 class MessageBoxAnswerer {
 public:
-    // Presses `button` (IDOK, IDYES, ...) on every message box that appears.
+    // Presses `button` (IDOK, IDYES, ...) on every message box that appears,
+    // or OK on a box that does not have it.
     explicit MessageBoxAnswerer(int button = IDOK);
     ~MessageBoxAnswerer();
     MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
@@ -27,7 +28,11 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_lock;
     std::vector<std::wstring> m_texts;
-    std::vector<HWND> m_answered;
+    struct Answered {
+        HWND box;
+        ULONGLONG pressedAt;
+    };
+    std::vector<Answered> m_answered;
     std::thread m_thread;
 };
 
