@@ -64,6 +64,7 @@ public:
     std::atomic<bool> m_bAskUser{false};
 
     const std::wstring& LocalManifest() const { return m_strLocalManifest; }
+    bool IsCheckingVersion() const { return m_pCheckVersion.IsRunning(); }
 
 private:
     DWORD ThreadCheckVersion(CWorkerThread& self);

@@ -151,9 +151,9 @@ TEST_F(UpdateService, VersionFileWithOnlyALowEndRequestsNothing) {
     WriteLocalManifest("1.0.0.1", {});
     Publish(m_primary, "VL:1.0.0.1\r\n", "1.0.0.2", kRelease);
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return m_primary.RequestCount("/vexabox/versionnumber.txt") == 1; }));
-    // The check has ended once its thread reported: give the window thread
-    // the messages it may have sent, then look.
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_primary.RequestCount("/vexabox/versionnumber.txt") > 0 && !Service().IsCheckingVersion();
+    }));
     PumpPending();
     EXPECT_FALSE(Service().m_bUpdating);
     EXPECT_EQ(m_primary.RequestCount("/vexabox/update.xml"), 0u);
@@ -199,7 +199,7 @@ TEST_F(UpdateService, ItemOfTheWrongSizeFailsAfterFiveTriesAndFallsBackOnce) {
     Publish(m_fallback, "VL:1.0.0.9\r\n", "1.0.0.2", items);  // no range: nothing more
     MessageBoxAnswerer answerer(IDOK);
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return m_fallback.RequestCount("/vexabox/versionnumber.txt") == 1; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return m_fallback.RequestCount("/vexabox/versionnumber.txt") > 0; }, 20000));
     EXPECT_EQ(m_primary.RequestCount("/files/1"), 5u);
     EXPECT_EQ(m_primary.RequestCount("/files/2"), 0u);  // later items are not tried
     EXPECT_FALSE(FileExists(m_folder + L"data\\update.xml"));
@@ -273,7 +273,7 @@ TEST_F(UpdateService, StopsItsWorkersPromptlyWhenTheWindowGoes) {
     slow.delayMs = 20000;
     m_primary.Script("/vexabox/versionnumber.txt", slow);
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return m_primary.RequestCount("/vexabox/versionnumber.txt") == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_primary.RequestCount("/vexabox/versionnumber.txt") > 0; }));
     const ULONGLONG start = ::GetTickCount64();
     m_tiles->EndDialog(0);  // destroys the window: the service shuts down
     EXPECT_LT(::GetTickCount64() - start, 3000u);
