@@ -336,10 +336,10 @@ void CBoxMainDlg::OnTimer(UINT_PTR id) {
         ::ShowWindow(m_contentView.GetHwnd(), SW_SHOW);
         RECT window{};
         ::GetWindowRect(m_hWnd, &window);
-        ::SetWindowPos(m_topPanel.GetHwnd(), nullptr, window.left + 7, window.top + 27, 336, 144,
-                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        ::SetWindowPos(m_bottomPanel.GetHwnd(), nullptr, window.left + 7, window.top + 171, 336, 102,
-                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        ::SetWindowPos(m_topPanel.GetHwnd(), HWND_TOP, window.left + 7, window.top + 27, 336, 144,
+                       SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        ::SetWindowPos(m_bottomPanel.GetHwnd(), HWND_TOP, window.left + 7, window.top + 171, 336, 102,
+                       SWP_NOACTIVATE | SWP_SHOWWINDOW);
         break;
     }
     case kTimerBottomHidden:

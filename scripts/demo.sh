@@ -1,45 +1,61 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and shows the launcher under Wine. With
-# no display it runs on a private Xvfb, saves a screenshot of the box and
-# prints its path.
+# Installs what is missing, builds, and plays the launcher's first run under
+# Wine: the demo content server serves the published release (build/dist/),
+# the launcher starts from an empty download folder in setup mode, installs
+# the release into build/demo/VEXA and hands over to the installed launcher.
+# With a display you click "下一步" yourself; without one a private Xvfb is
+# used, the driver clicks, and a screenshot of the installed launcher is
+# saved and its path printed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
 bash "$top/scripts/setup.sh" "$build"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
-cmake --build "$build" --target vexabox default_skin
+if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$top" -B "$build" >/dev/null
+else
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
+fi
+cmake --build "$build" --target vexabox default_skin demo_release vexademoserver vexademodriver
 
-# The demo has its own Wine prefix and install folder.
+# The demo has its own Wine prefix and folders.
 prefix="$build/wineprefix-demo"
 [ -f "$prefix/.booted" ] || "$top/scripts/wine-boot.sh" "$prefix"
 demo="$build/demo"
-mkdir -p "$demo"
-cp "$build/dist/vexabox.exe" "$build/dist/default.zss" "$demo/"
+rm -rf "$demo"
+mkdir -p "$demo/download"
+cp "$build/dist/vexabox.exe" "$demo/download/"
 
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+interactive=0
+[ -n "${DISPLAY:-}" ] && interactive=1
+source "$top/scripts/xvfb.sh"
 
-if [ -n "${DISPLAY:-}" ]; then
-    echo "[demo] starting the launcher on $DISPLAY (exit it from its tray menu)"
-    cd "$demo" && exec wine vexabox.exe
+port=$(grep -E '^VEXA_CONTENT_HOST:' "$build/CMakeCache.txt" | sed -e 's/.*://')
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    kill ${_vexa_xvfb_pid:-} 2>/dev/null || true
+}
+trap cleanup EXIT
+wine "$build/tools/vexademoserver.exe" --root "$(winepath -w "$build/server")" --port "$port" --idle-exit 900 \
+    > "$demo/server.log" 2>&1 &
+target="$(winepath -w "$demo")\\VEXA"
+
+if [ $interactive -eq 1 ]; then
+    echo "[demo] the launcher starts in setup mode; press 下一步 to install into the proposed folder"
+    echo "[demo] (or type $target); exit the installed launcher from its tray menu"
+    (cd "$demo/download" && wine vexabox.exe)
+    # The setup launcher has handed over; wait for the installed one.
+    while pgrep -f 'vexabox.exe' >/dev/null; do sleep 1; done
+    exit 0
 fi
 
-source "$top/scripts/xvfb.sh"
-(cd "$demo" && wine vexabox.exe >/dev/null 2>&1 &)
-trap 'wineserver -k 2>/dev/null || true; kill ${_vexa_xvfb_pid:-} 2>/dev/null || true' EXIT
-
-# Wait for the box and its two panels (three windows titled or owned by it).
-for _ in $(seq 1 300); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"VEXA Box"'; then break; fi
-    sleep 0.1
-done
-xwininfo -root -tree 2>/dev/null | grep -q '"VEXA Box"' || { echo "[demo] the launcher did not appear" >&2; exit 1; }
-for _ in $(seq 1 50); do
-    [ "$(xwininfo -root -tree 2>/dev/null | grep -c '336x1[04][24]')" -ge 2 ] && break
-    sleep 0.1
-done
-sleep 0.5  # let the first paint of the panels land before the picture
+(cd "$demo/download" && wine vexabox.exe >/dev/null 2>&1 &)
+wine "$build/tools/vexademodriver.exe" --install-to "$target" --timeout 120
 shot="$build/demo-screenshot.png"
+sleep 1  # the box's first paint, then the picture
 import -window root -crop 351x281+0+0 "$shot"
+echo "[demo] installed into $demo/VEXA:"
+(cd "$demo/VEXA" && find . -type f | sort | sed -e 's/^/[demo]   /')
 echo "[demo] screenshot: $shot"

@@ -14,7 +14,11 @@ cmake --build "$top/build-host"
 (cd "$top/build-host" && ctest --output-on-failure)
 
 echo "[test] Windows build"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
+if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$top" -B "$build" >/dev/null
+else
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
+fi
 cmake --build "$build"
 
 source "$top/scripts/xvfb.sh"
