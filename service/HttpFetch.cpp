@@ -179,17 +179,29 @@ public:
                m_shared->ok;
     }
     // Reads up to `size` bytes; `data` stays valid until the next call.
+    // Only waiting for data can block: that wait runs on the helper, and
+    // the bytes it announced are then read here without blocking, so a
+    // download costs one hand-over per network chunk, not one per block.
     bool Read(HINTERNET request, DWORD size, const char*& data, DWORD& read) {
         read = 0;
-        if (!Run([request, size](Shared& shared) {
-                shared.buffer.resize(size);
-                shared.read = 0;
-                shared.ok = ::InternetReadFile(request, shared.buffer.data(), size, &shared.read) != FALSE;
-            }) ||
-            !m_shared->ok)
-            return false;
-        data = m_shared->buffer.data();
-        read = m_shared->read;
+        if (m_control.Cancelled()) return false;
+        if (m_available == 0) {
+            if (!Run([request](Shared& shared) {
+                    shared.read = 0;
+                    shared.ok = ::InternetQueryDataAvailable(request, &shared.read, 0, 0) != FALSE;
+                }) ||
+                !m_shared->ok)
+                return false;
+            m_available = m_shared->read;
+            if (m_available == 0) {
+                data = m_inline.data();
+                return true;  // the end of the body
+            }
+        }
+        m_inline.resize(size);
+        if (!::InternetReadFile(request, m_inline.data(), std::min(size, m_available), &read)) return false;
+        m_available = read ? m_available - read : 0;
+        data = m_inline.data();
         return true;
     }
 
@@ -250,6 +262,8 @@ private:
     CFetchControl& m_control;
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
+    DWORD m_available = 0;       // bytes known to be buffered for reading
+    std::vector<char> m_inline;  // what the last read returned
 };
 
 // One session and one opened URL. The URL handle is declared after its

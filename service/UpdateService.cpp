@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 
 #ifndef VEXA_CONTENT_HOST
 #define VEXA_CONTENT_HOST "127.0.0.1:18080"
@@ -296,8 +297,14 @@ bool CUpdateService::DownloadItems() {
     // Kilobytes as a 32-bit range: a release past 64 MB must not wrap.
     if (bar) ::SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(sum / 1024));
     m_updateFetch.SetRunningTotal(0);
-    m_updateFetch.SetProgressSink([bar](long total) {
-        if (bar) ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(total / 1024), 0);
+    // The bar moves in steps of 32 KB at most: a message per 1 KB block
+    // would cost more than the download.
+    auto lastShown = std::make_shared<long>(-1);
+    m_updateFetch.SetProgressSink([bar, lastShown](long total) {
+        const long kilobytes = total / 1024;
+        if (!bar || (kilobytes >= *lastShown && kilobytes - *lastShown < 32)) return;
+        *lastShown = kilobytes;
+        ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(kilobytes), 0);
     });
 
     for (const UpdateItem& item : items) {
@@ -318,6 +325,8 @@ bool CUpdateService::DownloadItems() {
             return false;
         }
     }
+    // The last steps may have been skipped: show the whole.
+    if (bar) ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(m_updateFetch.RunningTotal() / 1024), 0);
     return true;
 }
 
