@@ -4,6 +4,7 @@
 #include "framework/MemoryDC.h"
 #include "framework/MessageBox.h"
 #include "framework/ModulePath.h"
+#include "launcher/LaunchActions.h"
 #include "launcher/LaunchRules.h"
 #include "launcher/Messages.h"
 #include "launcher/Shortcuts.h"
@@ -139,6 +140,7 @@ BOOL CBoxMainDlg::OnInitDialog() {
     }
 
     TileList().SetBackground(m_bmpMain.get());
+    TileList().SetLaunchAction(RunLaunchAction);
     if (m_contentView.Create(m_hWnd))
         ::SetWindowPos(m_contentView.GetHwnd(), nullptr, 7, 27, 337, 246, SWP_NOZORDER | SWP_NOACTIVATE);
 

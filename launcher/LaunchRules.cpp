@@ -42,6 +42,29 @@ std::wstring ComputeInstallFolder(const InstallFolderInputs& in) {
     return install;
 }
 
+namespace {
+
+const LaunchRow kLaunchRows[] = {
+    // name            id      opens  file                 params            folder                 key           before  asks   update
+    {L"直播电视",      L"1",   true,  nullptr,             L"NULL",          LaunchFolder::Player,  "vexaplayer", false, true,  false},
+    {L"升级",          L"2",   false, nullptr,             L"",              LaunchFolder::None,    "update",     false, false, true},
+    {L"网络奥运台",    L"5",   true,  L"FlashPlayer.exe",  nullptr,          LaunchFolder::Program, "nettv",      false, false, false},
+    {L"游戏",          L"17",  true,  L"FlashPlayer.exe",  nullptr,          LaunchFolder::Program, "game",       false, false, false},
+    {L"卸载",          L"100", true,  nullptr,             L"-u",            LaunchFolder::Player,  "uninstall",  true,  false, false},
+    {L"博客通",        L"102", true,  nullptr,             L"-39351090147",  LaunchFolder::None,    "vexawriter", false, false, false},
+    {nullptr,          nullptr, true, nullptr,             L"",              LaunchFolder::None,    nullptr,      false, false, false},
+};
+
+}  // namespace
+
+const LaunchRow& SelectLaunchRow(const std::wstring& name, const std::wstring& id) {
+    for (const LaunchRow& row : kLaunchRows) {
+        if (!row.name) return row;
+        if (name == row.name || id == row.id) return row;
+    }
+    return kLaunchRows[sizeof(kLaunchRows) / sizeof(kLaunchRows[0]) - 1];
+}
+
 std::wstring InstallFolderFromChoice(const std::wstring& chosen) {
     std::wstring folder = chosen;
     if (!folder.empty() && folder.back() == L'\\') folder.pop_back();

@@ -32,6 +32,25 @@ struct InstallFolderInputs {
 // a backslash, except when the shell folders are unknown (then empty).
 std::wstring ComputeInstallFolder(const InstallFolderInputs& in);
 
+// What a tile's click does, chosen by the tile's name or id.
+enum class LaunchFolder { None, Program, Player };
+struct LaunchRow {
+    const wchar_t* name;     // null: the row for any other tile
+    const wchar_t* id;
+    bool opens;              // false: nothing is opened (the update row)
+    const wchar_t* file;     // null: the tile's url
+    const wchar_t* params;   // null: the tile's url; "" none
+    LaunchFolder folder;
+    const char* countKey;    // null: the tile's url
+    bool countBeforeOpen;    // the uninstaller is counted before it runs
+    bool asksForMissingFile; // the live player offers to download itself
+    bool requestsUpdate;     // the update row asks the tile list to update
+};
+
+// The first row whose name equals `name` or whose id equals `id` (exact,
+// name tried first in each row, rows in order); the last row otherwise.
+const LaunchRow& SelectLaunchRow(const std::wstring& name, const std::wstring& id);
+
 // The install folder for a folder picked in the folder browser: the pick
 // with "\vexabox" below it (a drive root keeps a single backslash).
 std::wstring InstallFolderFromChoice(const std::wstring& chosen);

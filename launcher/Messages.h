@@ -13,10 +13,6 @@ constexpr UINT WM_BOX_PROGRESS = WM_USER + 44;        // lParam: whole percent
 constexpr UINT WM_BOX_BOTTOMHIDDEN = WM_USER + 46;    // the hide-bottom animation has finished
 constexpr UINT WM_BOX_TRAYICON = WM_USER + 909;       // the shell's tray-icon callback
 
-// To the tile list window.
-constexpr UINT WM_TILES_REBUILD = WM_USER + 24;
-constexpr UINT WM_TILES_STARTUPDATE = WM_USER + 26;
-
 // Text a panel passes with WM_BOX_SHOWPANELS when it is activated.
 constexpr char kTopMostText[] = "TOPMOST";
 

@@ -125,8 +125,7 @@ bool CUpdateService::StartService() {
     FillUpdateNameTable(m_newManifest);
     m_bFellBackUpdate = false;
 
-    // The content thread arrives with the content tiles.
-    Trace("content thread not available");
+    if (m_onFoldersReady) m_onFoldersReady();
     StartVersionCheck(false);
     return true;
 }
@@ -156,7 +155,7 @@ DWORD CUpdateService::ThreadCheckVersion(CWorkerThread& self) {
         GetCommentVersion(head, local);
         if (local.empty()) {
             // A manifest without a version: update at once.
-            if (!self.WaitForStop(100)) ::SendMessageW(m_hTileList, WM_TILES_STARTUPDATE_MSG, 1, 0);
+            if (!self.WaitForStop(100)) ::SendMessageW(m_hTileList, WM_TILES_STARTUPDATE, 1, 0);
             return 0;
         }
     }
@@ -179,11 +178,11 @@ DWORD CUpdateService::ThreadCheckVersion(CWorkerThread& self) {
     case VersionCheckOutcome::UpdateWithoutAsking:
         if (self.WaitForStop(100)) return 1;
         m_bAskUser = false;
-        ::SendMessageW(m_hTileList, WM_TILES_STARTUPDATE_MSG, 1, 0);
+        ::SendMessageW(m_hTileList, WM_TILES_STARTUPDATE, 1, 0);
         break;
     case VersionCheckOutcome::Ask:
         m_bAskUser = true;
-        ::SendMessageW(m_hTileList, WM_TILES_STARTUPDATE_MSG, 1, 0);
+        ::SendMessageW(m_hTileList, WM_TILES_STARTUPDATE, 1, 0);
         break;
     case VersionCheckOutcome::NothingRequested:
         break;

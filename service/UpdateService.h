@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace vexa {
@@ -23,7 +24,7 @@ namespace vexa {
 class CUpdateProgressDlg;
 
 // Messages of the tile list window used by the service.
-constexpr UINT WM_TILES_STARTUPDATE_MSG = WM_USER + 26;  // wParam unused; lParam "update": asked by the user
+constexpr UINT WM_TILES_STARTUPDATE = WM_USER + 26;  // wParam unused; lParam "update": asked by the user
 constexpr UINT WM_TILES_ARMPROGRESS = WM_USER + 27;      // the update thread starts downloading
 constexpr UINT_PTR kTimerShowProgress = 300;
 
@@ -62,6 +63,9 @@ public:
     std::string m_strFallback;  // its stand-in after a failed version check
     std::atomic<bool> m_bUpdating{false};
     std::atomic<bool> m_bAskUser{false};
+    // Runs once the folders are ready, before the version check starts
+    // (the tile list starts its content thread here).
+    std::function<void()> m_onFoldersReady;
 
     const std::wstring& LocalManifest() const { return m_strLocalManifest; }
     bool IsCheckingVersion() const { return m_pCheckVersion.IsRunning(); }

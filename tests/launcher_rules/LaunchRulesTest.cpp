@@ -79,3 +79,42 @@ TEST(InstallFolder, ChoiceInTheFolderBrowserGetsItsOwnSubfolder) {
 
 }  // namespace
 }  // namespace vexa
+
+namespace vexa {
+namespace {
+
+TEST(LaunchRow, NameFirstThenIdInTableOrder) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* id;
+        const char* key;  // the chosen row's click-count key (null: the tile's url)
+    };
+    const Case cases[] = {
+        {L"直播电视", L"9", "vexaplayer"}, {L"x", L"1", "vexaplayer"},  {L"升级", L"", "update"},
+        {L"", L"5", "nettv"},             {L"游戏", L"1", "vexaplayer"}, {L"游戏", L"3", "game"},
+        {L"卸载", L"", "uninstall"},       {L"", L"102", "vexawriter"},  {L"新闻", L"77", nullptr},
+        {L"", L"", nullptr},               {L"直播电视 ", L"01", nullptr},
+    };
+    for (const Case& c : cases) {
+        const LaunchRow& row = SelectLaunchRow(c.name, c.id);
+        if (c.key) EXPECT_STREQ(row.countKey, c.key);
+        else EXPECT_EQ(row.countKey, nullptr);
+    }
+}
+
+TEST(LaunchRow, RowsCarryTheirOpenOperation) {
+    const LaunchRow& live = SelectLaunchRow(L"直播电视", L"");
+    EXPECT_STREQ(live.params, L"NULL");
+    EXPECT_EQ(live.folder, LaunchFolder::Player);
+    EXPECT_TRUE(live.asksForMissingFile);
+    const LaunchRow& flash = SelectLaunchRow(L"", L"5");
+    EXPECT_STREQ(flash.file, L"FlashPlayer.exe");
+    EXPECT_EQ(flash.params, nullptr);  // the tile's url
+    EXPECT_EQ(flash.folder, LaunchFolder::Program);
+    EXPECT_TRUE(SelectLaunchRow(L"卸载", L"").countBeforeOpen);
+    EXPECT_FALSE(SelectLaunchRow(L"升级", L"").opens);
+    EXPECT_TRUE(SelectLaunchRow(L"升级", L"").requestsUpdate);
+}
+
+}  // namespace
+}  // namespace vexa

@@ -118,8 +118,8 @@ std::unique_ptr<CTestHttpServer> StartQuietContentServer() {
 
 // --- CTcpRecorder ----------------------------------------------------------------
 
-CTcpRecorder::CTcpRecorder(std::string reply)
-    : m_reply(std::move(reply)), m_listener(INVALID_SOCKET), m_stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+CTcpRecorder::CTcpRecorder(std::string reply, bool neverAnswer)
+    : m_reply(std::move(reply)), m_neverAnswer(neverAnswer), m_listener(INVALID_SOCKET), m_stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     WSADATA wsa;
     ::WSAStartup(MAKEWORD(2, 2), &wsa);
     SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -175,8 +175,9 @@ void CTcpRecorder::Run() {
 void CTcpRecorder::Serve(UINT_PTR clientSocket) {
     const SOCKET client = clientSocket;
     std::string bytes;
-    // Read until the client closes, goes quiet for 2 s, or a request head is complete.
-    for (int quiet = 0; quiet < 40 && ::WaitForSingleObject(m_stop, 0) == WAIT_TIMEOUT;) {
+    // Read until the client closes, goes quiet for 2 s, or a request head is
+    // complete; a recorder that never answers reads until the client closes.
+    for (int quiet = 0; (m_neverAnswer || quiet < 40) && ::WaitForSingleObject(m_stop, 0) == WAIT_TIMEOUT;) {
         if (!Readable(client, 50)) {
             ++quiet;
             continue;
@@ -186,13 +187,13 @@ void CTcpRecorder::Serve(UINT_PTR clientSocket) {
         if (n <= 0) break;
         bytes.append(buffer, static_cast<size_t>(n));
         quiet = 0;
-        if (bytes.find("\r\n\r\n") != std::string::npos) break;
+        if (!m_neverAnswer && bytes.find("\r\n\r\n") != std::string::npos) break;
     }
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_received.push_back(bytes);
     }
-    if (!m_reply.empty()) ::send(client, m_reply.data(), static_cast<int>(m_reply.size()), 0);
+    if (!m_neverAnswer && !m_reply.empty()) ::send(client, m_reply.data(), static_cast<int>(m_reply.size()), 0);
     ::shutdown(client, SD_BOTH);
     ::closesocket(client);
 }

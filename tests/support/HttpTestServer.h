@@ -82,9 +82,12 @@ std::unique_ptr<CTestHttpServer> StartQuietContentServer();
 // Records what clients send to a raw TCP port: each connection's bytes are
 // kept until the client closes, stops sending for a while, or has sent a
 // whole HTTP request head; then `reply` is sent and the connection closed.
+// With `neverAnswer` each connection is accepted and held open without a
+// byte of answer until the client closes it (or the recorder stops); its
+// bytes are recorded then.
 class CTcpRecorder {
 public:
-    explicit CTcpRecorder(std::string reply = {});
+    explicit CTcpRecorder(std::string reply = {}, bool neverAnswer = false);
     ~CTcpRecorder();
     CTcpRecorder(const CTcpRecorder&) = delete;
     CTcpRecorder& operator=(const CTcpRecorder&) = delete;
@@ -98,6 +101,7 @@ private:
     void Serve(UINT_PTR client);
 
     std::string m_reply;
+    bool m_neverAnswer;
     UINT_PTR m_listener;
     int m_port = 0;
     HANDLE m_stop;

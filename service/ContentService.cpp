@@ -1,0 +1,109 @@
+#include "ContentService.h"
+
+#include "framework/Text.h"
+#include "framework/Trace.h"
+#include "service/ClickCount.h"
+#include "service/FileOps.h"
+#include "service/ServiceRules.h"
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace vexa {
+namespace {
+
+constexpr char kContentPath[] = "/vexabox/content.xml";
+
+// Loads `path` into the reader's validation document: whether it is a
+// well-formed XML file.
+bool ValidatesAsXml(CContentXml& reader, const std::wstring& path) {
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file) return false;
+    const bool ok = reader.ValidateXml(file, nullptr);
+    std::fclose(file);
+    return ok;
+}
+
+bool LoadContent(CContentXml& reader, const std::wstring& path) {
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    const bool ok = file && reader.LoadXml(file);
+    if (file) std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+std::wstring TileImageFile(const std::wstring& programFolder, const std::string& imageUrl) {
+    const std::string name = ImageFileName(imageUrl);
+    if (name.empty() || !IsSafeFileName(name)) return {};
+    return programFolder + L"data\\" + TextToWide(name);
+}
+
+void CContentService::Start(const std::wstring& programFolder, const std::string& server) {
+    m_strProgramFolder = programFolder;
+    m_strServer = server;
+    m_fetch.Reset();
+    m_thread.Start([this](CWorkerThread& self) { return ThreadContent(self); });
+}
+
+void CContentService::Shutdown() {
+    m_fetch.Cancel();
+    if (!m_thread.StopPumpingSent(2000)) Trace(L"强制结束clistdlg");
+}
+
+int CContentService::FetchContent(const std::string& address, const std::string& path, const std::wstring& localFile) {
+    m_strLocalVersion.clear();
+    if (!m_pReader) return 0;
+    auto download = [&] {
+        std::lock_guard<std::mutex> hold(m_pReader->ValidationMutex());
+        return DownloadXml(m_fetch, address, path, localFile, m_pReader->ValidationDocument()) ? 2 : 0;
+    };
+    if (!ValidatesAsXml(*m_pReader, localFile)) {
+        ::DeleteFileW(localFile.c_str());
+        return download();
+    }
+    const std::string head = ReadFileHead(localFile, kVersionCommentScanBytes);
+    if (head.empty()) return 0;
+    GetCommentVersion(head, m_strLocalVersion);
+    if (!m_strLocalVersion.empty()) {
+        std::string remote;
+        if (!GetRemoteVersion(m_fetch, address, path, remote)) return 0;
+        // Whole texts, ordinal: "2008-2" counts as newer than "2008-10".
+        if (m_strLocalVersion >= remote) return 1;
+    }
+    return download();
+}
+
+bool CContentService::GetImgFromXml(const std::wstring& localFile) {
+    Trace("--GetImgFromXml");
+    if (!m_pReader || !LoadContent(*m_pReader, localFile)) return false;
+    for (const ContentItem& item : m_pReader->Items()) {
+        if (m_fetch.Cancelled()) return false;
+        const std::wstring file = TileImageFile(m_strProgramFolder, item.imageurl);
+        if (!file.empty()) DownloadUrlFile(TextToWide(item.imageurl), file, 5);
+    }
+    return true;
+}
+
+DWORD CContentService::ThreadContent(CWorkerThread& self) {
+    const std::wstring localFile = m_strProgramFolder + L"data\\content.xml";
+    // The tiles come up at once from what is already here.
+    ::SendMessageW(m_hTileList, WM_TILES_SHOWBAR, 0, 0);
+    const int fetched = FetchContent(m_strServer, kContentPath, localFile);
+    if (self.StopRequested()) return 1;
+    if (fetched == 2) {
+        if (GetImgFromXml(localFile) && !self.StopRequested()) ::SendMessageW(m_hTileList, WM_TILES_SHOWBAR, 0, 0);
+        const std::string address = m_pReader->ClickCountAddress();
+        if (!address.empty() && !self.StopRequested()) {
+            std::string version;
+            GetCommentVersion(ReadFileHead(localFile, kVersionCommentScanBytes), version);
+            if (!version.empty()) ClickCount(WideToAnsi(TextToWide(version)), address, 80);
+        }
+    }
+    if (!self.StopRequested()) ::SendMessageW(m_hTileList, WM_SIZE, 0, 0);
+    return 0;
+}
+
+}  // namespace vexa

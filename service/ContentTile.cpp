@@ -1,0 +1,189 @@
+#include "ContentTile.h"
+
+#include "framework/MemoryDC.h"
+#include "framework/Text.h"
+#include "service/HttpFetch.h"
+#include "service/ServiceRules.h"
+#include "skin/SkinImage.h"
+
+#include <commctrl.h>
+
+namespace vexa {
+namespace {
+
+const wchar_t kTileClass[] = L"VexaContentTile";
+
+void Blit(HDC dc, HBITMAP bitmap, int x, int y, int width, int height) {
+    if (!bitmap) return;
+    UniqueMemDC source(::CreateCompatibleDC(dc));
+    SelectGuard select(source.get(), bitmap);
+    ::BitBlt(dc, x, y, width, height, source.get(), 0, 0, SRCCOPY);
+}
+
+}  // namespace
+
+CContentTile::CContentTile() = default;
+
+CContentTile::~CContentTile() {
+    // A launch still running (a question on screen, a slow start) is given
+    // a moment, then ended: the tile it reads is going away.
+    m_launchThread.StopPumpingSent(1000);
+    if (m_hWnd) ::DestroyWindow(m_hWnd);
+}
+
+bool CContentTile::Create(HWND parent, int index, int width, int height) {
+    // Double clicks are told apart from single ones.
+    if (!RegisterClass(kTileClass, CS_DBLCLKS)) return false;
+    m_nWidth = width;
+    m_nHeight = height;
+    return CWindow::Create(kTileClass, L"", WS_CHILD, 0, 0, 0, width, height, parent, 10 + index);
+}
+
+void CContentTile::SetFrames(UniqueBitmap normal, UniqueBitmap hover) {
+    m_normal = std::move(normal);
+    m_hover = std::move(hover);
+}
+
+void CContentTile::SetClickCountAddress(const std::string& address) {
+    m_bClickCountOn = !address.empty() && address != "no";
+    m_strClickCountIp = m_bClickCountOn ? address.substr(0, 19) : std::string();
+}
+
+void CContentTile::SetImageUrl(const std::string& imageUrl) {
+    m_strImageUrl = imageUrl;
+    const std::string name = ImageFileName(imageUrl);
+    if (name.empty() || !IsSafeFileName(name)) return;  // never a path outside "data\"
+    const std::wstring file = m_strProgramFolder + L"data\\" + TextToWide(name);
+    if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        DownloadUrlFile(TextToWide(imageUrl), file, 1);
+    LoadImageFileRetry(file, m_picture, &m_pictureSize, m_hWnd);
+}
+
+void CContentTile::SetTexts(const std::wstring& name, const std::wstring& id, const std::wstring& url,
+                            const std::wstring& description) {
+    m_strName = name;
+    m_strId = id;
+    m_strUrl = url;
+    m_strDescription = description;
+}
+
+void CContentTile::CreateToolTip() {
+    if (!m_toolTip.Create(m_hWnd, m_strDescription)) return;
+    HWND tip = m_toolTip.GetHwnd();
+    ::SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 300);
+    ::SendMessageW(tip, TTM_SETTIPBKCOLOR, RGB(255, 255, 255), 0);
+    ::SendMessageW(tip, TTM_SETTIPTEXTCOLOR, RGB(0, 0, 0), 0);
+    m_toolTip.Activate(true);
+}
+
+void CContentTile::Paint(HDC dc) const {
+    Blit(dc, m_bHover ? m_hover.get() : m_normal.get(), 0, 0, m_nWidth, m_nHeight);
+    if (!m_picture) return;  // a frame without picture has no caption either
+    UniqueMemDC source(::CreateCompatibleDC(dc));
+    SelectGuard select(source.get(), m_picture.get());
+    ::SetStretchBltMode(dc, HALFTONE);
+    ::SetBrushOrgEx(dc, 0, 0, nullptr);
+    if (m_bHover) {
+        ::StretchBlt(dc, 8, 8, 64, 64, source.get(), 0, 0, m_pictureSize.cx, m_pictureSize.cy, SRCCOPY);
+        return;
+    }
+    ::StretchBlt(dc, 10, 0, 60, 60, source.get(), 0, 0, m_pictureSize.cx, m_pictureSize.cy, SRCCOPY);
+    const int height = -::MulDiv(9, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+    UniqueFont font(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
+    SelectGuard selectFont(dc, font.get());
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(255, 255, 255));
+    RECT caption{5, 61, m_nWidth - 5, m_nHeight - 5};
+    ::DrawTextW(dc, m_strName.c_str(), -1, &caption, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+bool CContentTile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (m_toolTip.IsCreated()) m_toolTip.Relay(m_hWnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_PAINT: {
+        PaintDC paint(m_hWnd);
+        RECT client{0, 0, m_nWidth, m_nHeight};
+        CMemoryDC buffer(paint.get(), client);
+        Paint(buffer.get());
+        result = 0;
+        return true;
+    }
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wParam));
+        result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_MOUSEMOVE:
+        if (!m_bHover) {
+            m_bHover = true;
+            ::InvalidateRect(m_hWnd, nullptr, FALSE);
+            ::SetTimer(m_hWnd, kTimerHover, 100, nullptr);
+        }
+        if (m_toolTip.IsCreated()) m_toolTip.SetText(m_strDescription);
+        result = 0;
+        return true;
+    case WM_LBUTTONDOWN:
+        OnLeftButtonDown(wParam);
+        result = 0;
+        return true;
+    case WM_LBUTTONDBLCLK:
+        m_bClickPending = false;
+        result = 0;
+        return true;
+    case WM_TIMER:
+        OnTimer(wParam);
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CContentTile::OnLeftButtonDown(WPARAM flags) {
+    ::SetFocus(::GetParent(m_hWnd));
+    if (flags & kConfirmedClick) {
+        StartLaunch();
+        return;
+    }
+    m_bClickPending = true;
+    ::SetTimer(m_hWnd, kTimerClick, kClickDelayMs, nullptr);
+}
+
+void CContentTile::OnTimer(UINT_PTR id) {
+    if (id == kTimerClick) {
+        ::KillTimer(m_hWnd, kTimerClick);
+        if (m_bClickPending) {
+            m_bClickPending = false;
+            ::PostMessageW(m_hWnd, WM_LBUTTONDOWN, kConfirmedClick | MK_LBUTTON, 0);
+        }
+    } else if (id == kTimerHover) {
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        ::ScreenToClient(m_hWnd, &cursor);
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        if (!::PtInRect(&client, cursor)) {
+            ::KillTimer(m_hWnd, kTimerHover);
+            m_bHover = false;
+            ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        }
+    }
+}
+
+void CContentTile::StartLaunch() {
+    // One launch per tile at a time: a click while it runs is dropped.
+    if (m_bLaunching || !m_launch) return;
+    m_bLaunching = true;
+    m_launchThread.Join(1000);  // the previous launch has cleared its flag and is leaving
+    const bool started = m_launchThread.Start([this](CWorkerThread&) -> DWORD {
+        m_launch(*this);
+        m_bLaunching = false;
+        return 1;
+    });
+    if (!started) m_bLaunching = false;
+}
+
+}  // namespace vexa

@@ -1,0 +1,87 @@
+// One content tile: an 80 x 80 frame from the skin with the item's picture
+// and caption. A single click runs the tile's launch action after 200 ms (a
+// double click runs nothing); hovering shows the picture larger and the
+// item's description as a tooltip.
+#pragma once
+
+#include "framework/Handles.h"
+#include "framework/Window.h"
+#include "framework/WorkerThread.h"
+#include "skin/ToolTip.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace vexa {
+
+class CContentTile : public CWindow {
+public:
+    static constexpr UINT_PTR kTimerClick = 109;
+    static constexpr UINT_PTR kTimerHover = 111;
+    static constexpr int kClickDelayMs = 200;
+    // A press that carries this marker is the confirmed click posted by the
+    // tile itself after the double-click window.
+    static constexpr WPARAM kConfirmedClick = 0x8000;
+
+    using LaunchAction = std::function<void(CContentTile& tile)>;
+
+    CContentTile();
+    ~CContentTile() override;
+
+    // Creates the tile as a hidden child with control id 10 + index.
+    bool Create(HWND parent, int index, int width, int height);
+    void SetFrames(UniqueBitmap normal, UniqueBitmap hover);
+    void SetProgramFolder(const std::wstring& folder) { m_strProgramFolder = folder; }
+    // Copied only when it names a server ("no" or empty switch counting off).
+    void SetClickCountAddress(const std::string& address);
+    // Loads the picture from "data\" (downloading it once when missing).
+    void SetImageUrl(const std::string& imageUrl);
+    void SetTexts(const std::wstring& name, const std::wstring& id, const std::wstring& url,
+                  const std::wstring& description);
+    void SetLaunchAction(LaunchAction action) { m_launch = std::move(action); }
+    void CreateToolTip();
+
+    const std::wstring& Name() const { return m_strName; }
+    const std::wstring& Id() const { return m_strId; }
+    const std::wstring& Url() const { return m_strUrl; }
+    const std::wstring& Description() const { return m_strDescription; }
+    const std::wstring& ProgramFolder() const { return m_strProgramFolder; }
+    const std::string& ClickCountAddress() const { return m_strClickCountIp; }
+    bool ClickCountOn() const { return m_bClickCountOn; }
+    bool HasPicture() const { return static_cast<bool>(m_picture); }
+    bool IsHovered() const { return m_bHover; }
+    bool IsLaunching() const { return m_bLaunching; }
+    const CToolTip& ToolTip() const { return m_toolTip; }
+
+    // Draws the tile as it looks now into `dc` at (0, 0).
+    void Paint(HDC dc) const;
+
+protected:
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void OnLeftButtonDown(WPARAM flags);
+    void OnTimer(UINT_PTR id);
+    void StartLaunch();
+
+    UniqueBitmap m_normal;
+    UniqueBitmap m_hover;
+    UniqueBitmap m_picture;
+    SIZE m_pictureSize{};
+    int m_nWidth = 80;
+    int m_nHeight = 80;
+    bool m_bHover = false;
+    bool m_bClickPending = false;
+    std::atomic<bool> m_bLaunching{false};
+    std::wstring m_strProgramFolder;
+    std::string m_strClickCountIp;
+    bool m_bClickCountOn = false;
+    std::wstring m_strName, m_strId, m_strUrl, m_strDescription;
+    std::string m_strImageUrl;
+    CToolTip m_toolTip;
+    LaunchAction m_launch;
+    CWorkerThread m_launchThread;
+};
+
+}  // namespace vexa
