@@ -1,0 +1,278 @@
+// The content tiles in this process: the grid's geometry, the content
+// thread against a loopback server, and clicks on real tile windows that
+// start stand-in programs.
+#include "framework/FileBytes.h"
+#include "framework/ModulePath.h"
+#include "framework/Text.h"
+#include "service/ContentService.h"
+#include "service/TileListDlg.h"
+#include "launcher/LaunchActions.h"
+#include "tests/portable/ZipBuilder.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/MessageBoxAnswerer.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Pump.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexa::test {
+namespace {
+
+TEST(TileGrid, Geometry) {
+    struct Case {
+        size_t items;
+        int height;
+    };
+    for (const Case c : {Case{0, 2}, Case{1, 84}, Case{4, 84}, Case{5, 166}, Case{12, 248}})
+        EXPECT_EQ(TileGridHeight(c.items), c.height) << c.items;
+    const POINT fourth = TilePosition(4, 80);
+    EXPECT_EQ(fourth.x, 0);
+    EXPECT_EQ(fourth.y, 84);
+    const POINT third = TilePosition(3, 80);
+    EXPECT_EQ(third.x, 240);
+    EXPECT_EQ(third.y, 2);
+}
+
+TEST(TileGrid, PictureFileNames) {
+    const std::wstring folder = L"C:\\box\\";
+    EXPECT_EQ(TileImageFile(folder, "http://h/p/pic.gif?x=1"), L"C:\\box\\data\\pic.gif");
+    EXPECT_EQ(TileImageFile(folder, "pic.jpg?v=2"), L"C:\\box\\data\\pic.jpg");
+    EXPECT_EQ(TileImageFile(folder, "http://h/pics/a.bmp"), L"C:\\box\\data\\a.bmp");
+    EXPECT_EQ(TileImageFile(folder, "http://h/pics/"), L"");
+    EXPECT_EQ(TileImageFile(folder, "http://h/..%5c..\\evil.gif"), L"");
+}
+
+struct Tile {
+    std::string name, id, url, description, image;
+};
+
+std::string ContentXml(const std::string& version, const std::string& countIp, const std::vector<Tile>& tiles) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--" + version + "-->\n";
+    xml += "<content clickcountip=\"" + countIp + "\">\n";
+    for (const Tile& t : tiles)
+        xml += "<item><name>" + t.name + "</name><id>" + t.id + "</id><url>" + t.url + "</url><description>" +
+               t.description + "</description><imageurl>" + t.image + "</imageurl></item>\n";
+    return xml + "</content>\n";
+}
+
+class FakeBox : public CWindow {
+protected:
+    bool HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+};
+
+class ContentTiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The tile frames come from the skin beside the program.
+        ASSERT_TRUE(::CopyFileW(BuildPath(L"dist\\default.zss").c_str(), (GetModulePath() + L"default.zss").c_str(), FALSE));
+        ASSERT_TRUE(CWindow::RegisterClass(L"VexaTilesBox"));
+        ASSERT_TRUE(m_box.Create(L"VexaTilesBox", L"box", WS_POPUP | WS_VISIBLE, 0, 0, 0, 351, 281, nullptr));
+        m_folder = FreshTestFolder(AnsiToWide(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ::CreateDirectoryW((m_folder + L"data").c_str(), nullptr);
+        ::CreateDirectoryW((m_folder + L"tv").c_str(), nullptr);
+        m_tiles = std::make_unique<CTileListDlg>();
+        ASSERT_TRUE(m_tiles->Create(m_box.GetHwnd()));
+        ::SetWindowPos(m_tiles->GetHwnd(), nullptr, 0, 0, 339, 248, SWP_NOZORDER | SWP_SHOWWINDOW);
+        m_tiles->SetProgramFolder(m_folder);
+        m_tiles->Service().m_strServer = m_server.Address();
+        m_tiles->SetLaunchAction(RunLaunchAction);
+        std::vector<unsigned char> picture;
+        ASSERT_TRUE(ReadFileBytes(BuildPath(L"tests\\skin\\pictures\\pattern.gif"), picture, 1 << 20));
+        m_picture.body.assign(picture.begin(), picture.end());
+    }
+    void TearDown() override {
+        m_tiles.reset();
+        m_box.Destroy();
+        PumpPending();
+    }
+    void WriteLocal(const std::string& xml) {
+        ASSERT_TRUE(WriteFileBytes(WideToAnsi(m_folder + L"data\\content.xml"), Bytes(xml)));
+    }
+    void Serve(const std::string& xml, int pictures) {
+        HttpReply reply;
+        reply.body = xml;
+        m_server.Script("/vexabox/content.xml", reply);
+        for (int i = 0; i < pictures; ++i) m_server.Script("/pics/t" + std::to_string(i) + ".gif", m_picture);
+    }
+    std::vector<Tile> Tiles(int n) {
+        std::vector<Tile> tiles;
+        for (int i = 0; i < n; ++i)
+            tiles.push_back({"tile" + std::to_string(i), std::to_string(40 + i), "http://example/" + std::to_string(i),
+                             "about " + std::to_string(i), m_server.Url("/pics/t" + std::to_string(i) + ".gif")});
+        return tiles;
+    }
+    void RunContentThread() {
+        m_tiles->Content().Start(m_folder, m_server.Address());
+        ASSERT_TRUE(PumpUntil([&] { return !m_tiles->Content().IsRunning(); }, 20000));
+        PumpPending();
+    }
+
+    FakeBox m_box;
+    std::unique_ptr<CTileListDlg> m_tiles;
+    std::wstring m_folder;
+    CTestHttpServer m_server;
+    HttpReply m_picture;
+};
+
+TEST_F(ContentTiles, NewContentBringsPicturesAndTiles) {
+    const std::vector<Tile> tiles = Tiles(5);
+    Serve(ContentXml("2026-1", "no", tiles), 5);
+    RunContentThread();
+    ASSERT_EQ(m_tiles->TileCount(), 5u);
+    EXPECT_EQ(m_tiles->TotalHeight(), 166);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(FileExists(m_folder + L"data\\t" + std::to_wstring(i) + L".gif"));
+        EXPECT_TRUE(m_tiles->Tile(i)->HasPicture());
+    }
+    RECT rc{};
+    ::GetWindowRect(m_tiles->Tile(4)->GetHwnd(), &rc);
+    ::MapWindowPoints(nullptr, m_tiles->GetHwnd(), reinterpret_cast<POINT*>(&rc), 2);
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.top, 84);
+    EXPECT_EQ(m_tiles->Tile(2)->Name(), L"tile2");
+    EXPECT_EQ(m_tiles->Tile(2)->Description(), L"about 2");
+    EXPECT_FALSE(m_tiles->Tile(2)->ClickCountOn());  // "no" switches counting off
+}
+
+struct VersionCase {
+    const char* local;
+    const char* remote;
+    bool downloads;
+    size_t requests;  // for the content file: reading the server's version, then the download
+};
+
+class ContentVersions : public ContentTiles, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(ContentVersions, OnlyANewerServerFileIsDownloaded) {
+    const VersionCase& c = GetParam();
+    WriteLocal(ContentXml(c.local, "no", Tiles(2)));
+    Serve(ContentXml(c.remote, "no", Tiles(3)), 3);
+    RunContentThread();
+    EXPECT_EQ(m_tiles->TileCount(), c.downloads ? 3u : 2u);
+    EXPECT_EQ(m_server.RequestCount("/vexabox/content.xml"), c.requests);
+    EXPECT_EQ(m_server.RequestCount("/pics/t2.gif") > 0, c.downloads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContentVersions,
+                         ::testing::Values(VersionCase{"2026-1", "2026-1", false, 1},
+                                           VersionCase{"2008-2", "2008-10", false, 1},
+                                           VersionCase{"2008-1", "2008-2", true, 2},
+                                           // without a local version the file is fetched at once
+                                           VersionCase{"", "2008-1", true, 1}));
+
+TEST_F(ContentTiles, FailedDownloadKeepsTheOldTiles) {
+    WriteLocal(ContentXml("1", "no", Tiles(3)));
+    HttpReply failure;
+    failure.status = 500;
+    m_server.Script("/vexabox/content.xml", failure);
+    RunContentThread();
+    EXPECT_EQ(m_tiles->TileCount(), 3u);
+    EXPECT_NE(::GetFileAttributesW((m_folder + L"data\\content.xml").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// --- clicks ------------------------------------------------------------------------
+
+class TileClicks : public ContentTiles {
+protected:
+    void SetUp() override {
+        ContentTiles::SetUp();
+        const std::wstring standin = BuildPath(L"tools\\vexa_standin.exe");
+        ASSERT_TRUE(::CopyFileW(standin.c_str(), (m_folder + L"FlashPlayer.exe").c_str(), FALSE));
+        ASSERT_TRUE(::CopyFileW(standin.c_str(), (m_folder + L"tv\\player.exe").c_str(), FALSE));
+    }
+    void Show(const std::vector<Tile>& tiles) {
+        WriteLocal(ContentXml("1", "no", tiles));
+        ::SendMessageW(m_tiles->GetHwnd(), WM_TILES_SHOWBAR, 0, 0);
+        ASSERT_EQ(m_tiles->TileCount(), tiles.size());
+    }
+    void Click(size_t index) { ::SendMessageW(m_tiles->Tile(index)->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }
+    std::vector<std::wstring> Log(const std::wstring& folder) {
+        std::vector<unsigned char> bytes;
+        if (!ReadFileBytes(folder + L"standin.log", bytes, 1 << 20) || bytes.size() < 2) return {};
+        const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+        std::vector<std::wstring> lines;
+        size_t start = 0;
+        for (size_t nl; (nl = text.find(L'\n', start)) != std::wstring::npos; start = nl + 1) {
+            std::wstring line = text.substr(start, nl - start);
+            if (!line.empty() && line.back() == L'\r') line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(TileClicks, FlashTileStartsTheProjectorWithItsUrl) {
+    Show({{"任意", "5", "http://example/olympics", "", ""}});
+    Click(0);
+    ASSERT_TRUE(PumpUntil([&] { return Log(m_folder).size() >= 3; }, 10000));
+    const auto log = Log(m_folder);
+    EXPECT_NE(log[1].find(L"http://example/olympics"), std::wstring::npos) << WideToUtf8(log[1]);
+    std::wstring folder = log[2];
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    EXPECT_EQ(folder, m_folder);
+}
+
+TEST_F(TileClicks, GameNamedTileWithId1RunsTheLivePlayerRow) {
+    Show({{"游戏", "1", WideToUtf8(m_folder + L"tv\\player.exe"), "", ""}});
+    Click(0);
+    const std::wstring tv = m_folder + L"tv\\";
+    ASSERT_TRUE(PumpUntil([&] { return Log(tv).size() >= 3; }, 10000));
+    const auto log = Log(tv);
+    EXPECT_NE(log[1].find(L"NULL"), std::wstring::npos) << WideToUtf8(log[1]);
+    std::wstring folder = log[2];
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    EXPECT_EQ(folder, tv);
+}
+
+TEST_F(TileClicks, DoubleClickLaunchesNothing) {
+    Show({{"a", "5", "http://example/double", "", ""}, {"b", "5", "http://example/single", "", ""}});
+    ::SendMessageW(m_tiles->Tile(0)->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    ::SendMessageW(m_tiles->Tile(0)->GetHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+    // A single click on the other tile, pressed later, launches later: once
+    // its program ran, the double-clicked tile had its chance and took none.
+    Click(1);
+    ASSERT_TRUE(PumpUntil([&] { return Log(m_folder).size() >= 3; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_tiles->Tile(1)->IsLaunching(); }, 10000));
+    const auto log = Log(m_folder);
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_NE(log[1].find(L"single"), std::wstring::npos);
+}
+
+TEST_F(TileClicks, MissingPlayerAsksAndYesStartsTheUpdate) {
+    // A running service: its version file asks for nothing, and the content
+    // thread builds the tiles from the local file (the server has none).
+    WriteLocal(ContentXml("1", "no", {{"直播电视", "1", "tv\\missing.exe", "", ""}}));
+    HttpReply quiet;
+    quiet.body = "no range";
+    m_server.Script("/vexabox/versionnumber.txt", quiet);
+    HttpReply manifest;
+    manifest.body = "<update/>";
+    m_server.Script("/vexabox/update.xml", manifest);
+    ASSERT_TRUE(m_tiles->StartService());
+    ASSERT_TRUE(PumpUntil([&] { return !m_tiles->Content().IsRunning() && !m_tiles->Service().IsCheckingVersion(); }, 10000));
+    PumpPending();
+    ASSERT_EQ(m_tiles->TileCount(), 1u);
+    Click(0);
+    HWND box = WaitForMessageBox(::GetCurrentProcessId(), 10000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"文件不存在，是否下载?");
+    EXPECT_EQ(WindowText(box), L"提示");
+    // A click confirmed while the question is open is dropped.
+    EXPECT_TRUE(m_tiles->Tile(0)->IsLaunching());
+    ::SendMessageW(m_tiles->Tile(0)->GetHwnd(), WM_LBUTTONDOWN, CContentTile::kConfirmedClick | MK_LBUTTON, 0);
+    PressDialogButton(box, IDYES);
+    ASSERT_TRUE(PumpUntil([&] { return m_server.RequestCount("/vexabox/update.xml") > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_tiles->Tile(0)->IsLaunching(); }, 10000));
+    // The update found nothing to do and asks whether to update anyway;
+    // the dropped click asked nothing more.
+    MessageBoxAnswerer answerer(IDCANCEL);
+    ASSERT_TRUE(PumpUntil([&] { return !m_tiles->Service().m_bUpdating; }, 10000));
+    for (const std::wstring& text : answerer.Texts()) EXPECT_NE(text, L"文件不存在，是否下载?");
+}
+
+}  // namespace
+}  // namespace vexa::test
