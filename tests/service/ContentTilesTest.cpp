@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,10 +120,18 @@ protected:
     HttpReply m_picture;
 };
 
-TEST_F(ContentTiles, NewContentBringsPicturesAndTiles) {
+TEST_F(ContentTiles, NewContentBringsPicturesTilesAndOneCount) {
+    // Click counts always go to port 80 of the address the file names.
+    CTcpRecorder counter("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, 80);
     const std::vector<Tile> tiles = Tiles(5);
-    Serve(ContentXml("2026-1", "no", tiles), 5);
+    Serve(ContentXml("2026 1", counter.IsRunning() ? "127.0.0.1" : "no", tiles), 5);
     RunContentThread();
+    if (counter.IsRunning()) {
+        ASSERT_TRUE(PumpUntil([&] { return counter.Received().size() == 1; }, 5000));
+        EXPECT_EQ(counter.Received()[0], "GET /?links_url=20261 HTTP/1.1\r\nUser-Agent: VEXABOX\r\nHost: 127.0.0.1\r\n\r\n");
+    } else {
+        std::printf("port 80 is taken here: the count itself is not checked\n");
+    }
     ASSERT_EQ(m_tiles->TileCount(), 5u);
     EXPECT_EQ(m_tiles->TotalHeight(), 166);
     for (int i = 0; i < 5; ++i) {
@@ -135,7 +145,16 @@ TEST_F(ContentTiles, NewContentBringsPicturesAndTiles) {
     EXPECT_EQ(rc.top, 84);
     EXPECT_EQ(m_tiles->Tile(2)->Name(), L"tile2");
     EXPECT_EQ(m_tiles->Tile(2)->Description(), L"about 2");
-    EXPECT_FALSE(m_tiles->Tile(2)->ClickCountOn());  // "no" switches counting off
+    EXPECT_EQ(m_tiles->Tile(2)->ClickCountOn(), counter.IsRunning());
+}
+
+TEST_F(ContentTiles, NoCountWhenTheFileSwitchesItOff) {
+    CTcpRecorder counter("HTTP/1.1 200 OK\r\n\r\n", false, 80);
+    Serve(ContentXml("2026-2", "no", Tiles(1)), 1);
+    RunContentThread();
+    ASSERT_EQ(m_tiles->TileCount(), 1u);
+    EXPECT_FALSE(m_tiles->Tile(0)->ClickCountOn());
+    EXPECT_TRUE(counter.Received().empty());
 }
 
 struct VersionCase {

@@ -118,7 +118,7 @@ std::unique_ptr<CTestHttpServer> StartQuietContentServer() {
 
 // --- CTcpRecorder ----------------------------------------------------------------
 
-CTcpRecorder::CTcpRecorder(std::string reply, bool neverAnswer)
+CTcpRecorder::CTcpRecorder(std::string reply, bool neverAnswer, int port)
     : m_reply(std::move(reply)), m_neverAnswer(neverAnswer), m_listener(INVALID_SOCKET), m_stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     WSADATA wsa;
     ::WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -126,7 +126,7 @@ CTcpRecorder::CTcpRecorder(std::string reply, bool neverAnswer)
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(static_cast<u_short>(port));
     int length = sizeof(addr);
     if (s == INVALID_SOCKET || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
         ::listen(s, 8) != 0 || ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {

@@ -87,7 +87,9 @@ std::unique_ptr<CTestHttpServer> StartQuietContentServer();
 // bytes are recorded then.
 class CTcpRecorder {
 public:
-    explicit CTcpRecorder(std::string reply = {}, bool neverAnswer = false);
+    // `port` 0 takes a free port; a fixed port (80 for click counts, which
+    // the programs always send there) may be refused: see IsRunning().
+    explicit CTcpRecorder(std::string reply = {}, bool neverAnswer = false, int port = 0);
     ~CTcpRecorder();
     CTcpRecorder(const CTcpRecorder&) = delete;
     CTcpRecorder& operator=(const CTcpRecorder&) = delete;
