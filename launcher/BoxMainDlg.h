@@ -40,6 +40,7 @@ public:
     CTopPanelDlg& TopPanel() { return m_topPanel; }
     CBottomPanelDlg& BottomPanel() { return m_bottomPanel; }
     CTileListDlg& TileList() { return m_contentView.TileList(); }
+    CContentViewDlg& ContentView() { return m_contentView; }
     CRssDlg& FeedManager() { return m_rssDlg; }
     const NOTIFYICONDATAW& TrayIcon() const { return m_nid; }
     HWND TitleButton(int id) const { return GetItem(id); }

@@ -120,7 +120,7 @@ void CTileListDlg::ScrollBy(int delta) {
     ::ScrollWindowEx(m_hWnd, 0, -delta, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
 
-void CTileListDlg::OnVScroll(int code) {
+void CTileListDlg::OnVScroll(int code, int thumb) {
     ::SetFocus(m_hWnd);
     const int range = ScrollRange();
     if (range <= 0) return;
@@ -134,14 +134,9 @@ void CTileListDlg::OnVScroll(int code) {
     case SB_PAGEUP: ScrollBy(-std::min(page, m_nScrollPos)); break;
     case SB_PAGEDOWN: ScrollBy(std::min(page, range - m_nScrollPos)); break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-        SCROLLINFO info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SIF_TRACKPOS;
-        ::GetScrollInfo(m_hWnd, SB_VERT, &info);
-        ScrollBy(info.nTrackPos - m_nScrollPos);
+    case SB_THUMBTRACK:
+        ScrollBy(thumb - m_nScrollPos);
         break;
-    }
     default:
         break;
     }
@@ -185,12 +180,12 @@ bool CTileListDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
         OnSize(HIWORD(lParam));
         return false;
     case WM_VSCROLL:
-        OnVScroll(LOWORD(wParam));
+        OnVScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
         result = 0;
         return true;
     case WM_MOUSEWHEEL:
         // One line per notch, whatever the distance: towards the user is down.
-        OnVScroll(GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? SB_LINEDOWN : SB_LINEUP);
+        OnVScroll(GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? SB_LINEDOWN : SB_LINEUP, 0);
         result = 0;
         return true;
     case WM_ERASEBKGND:
@@ -212,9 +207,18 @@ bool CTileListDlg::PreTranslateMessage(MSG& msg) { return IsEnterOrEscape(msg); 
 
 CContentViewDlg::CContentViewDlg() : CDialog(IDD_CONTENTVIEW) {}
 
+CContentViewDlg::~CContentViewDlg() {
+    // The tile list goes before its scroll frame lets go of it.
+    if (m_hWnd) ::DestroyWindow(m_hWnd);
+}
+
 BOOL CContentViewDlg::OnInitDialog() {
-    if (m_tiles.Create(m_hWnd))
-        ::SetWindowPos(m_tiles.GetHwnd(), nullptr, -1, -1, 339, 248, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (!m_tiles.Create(m_hWnd)) return TRUE;
+    ::SetWindowPos(m_tiles.GetHwnd(), nullptr, -1, -1, 339, 248, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    // The list's own scroll bar is replaced by the skinned one; without the
+    // picture the system's stays.
+    if (LoadSkinImage(SkinImage{L"scrollbar.bmp", &m_scrollSkin, nullptr}))
+        m_scroll = AttachSkinScroll(m_tiles.GetHwnd(), m_scrollSkin.get());
     return TRUE;
 }
 

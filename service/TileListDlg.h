@@ -10,6 +10,7 @@
 #include "service/ContentXml.h"
 #include "service/UpdateProgressDlg.h"
 #include "service/UpdateService.h"
+#include "skin/SkinScrollFrame.h"
 
 #include <memory>
 #include <string>
@@ -61,7 +62,7 @@ protected:
 
 private:
     void OnSize(int height);
-    void OnVScroll(int code);
+    void OnVScroll(int code, int thumb);
     void ScrollBy(int delta);
     int ScrollRange() const { return m_nTotalHeight - m_nPage; }
     void EraseBackground(HDC dc);
@@ -83,7 +84,9 @@ private:
 class CContentViewDlg : public CDialog {
 public:
     CContentViewDlg();
+    ~CContentViewDlg() override;
     CTileListDlg& TileList() { return m_tiles; }
+    CSkinScrollFrame* ScrollFrame() { return m_scroll.get(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -91,6 +94,8 @@ protected:
 
 private:
     CTileListDlg m_tiles;
+    UniqueBitmap m_scrollSkin;
+    std::unique_ptr<CSkinScrollFrame> m_scroll;
 };
 
 // Enter and Escape key-downs, which must not close the box's dialogs.

@@ -138,6 +138,7 @@ private:
     int m_nDragStartPoint = 0;
     int m_nDragStartPos = 0;
     bool m_bTrackingLeave = false;
+    POINT m_ptLast{-1, -1};  // the last pointer position reported to us
 };
 
 }  // namespace vexa

@@ -9,6 +9,7 @@
 #include "launcher/Messages.h"
 #include "service/ProgressBar.h"
 #include "launcher/Shortcuts.h"
+#include "service/FileOps.h"
 #include "launcher/resource.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/MessageBoxAnswerer.h"
@@ -42,7 +43,7 @@ protected:
     // Opens the box with or without "default.zss" in the program folder.
     void Open(bool withSkin) {
         // The box checks the built-in server at start: answer it quietly.
-        m_server = StartQuietContentServer();
+        if (!m_server) m_server = StartQuietContentServer();
         ASSERT_TRUE(m_server->IsRunning()) << "the built-in content port is taken";
         const std::wstring skin = GetModulePath() + L"default.zss";
         if (withSkin) ASSERT_TRUE(::CopyFileW(BuildPath(L"dist\\default.zss").c_str(), skin.c_str(), FALSE));
@@ -405,6 +406,41 @@ TEST_F(Box, SystemMenuOpensTheAboutBox) {
     EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the About box never showed";
     EXPECT_TRUE(sawVersion);
     EXPECT_TRUE(::IsWindowEnabled(Main()));
+}
+
+TEST_F(Box, ShowsTheServersTilesUnderTheSkinnedScrollBar) {
+    // The published demo tree, with a version file that asks for nothing.
+    DeleteTree(GetModulePath() + L"data");
+    m_server = StartQuietContentServer();
+    ASSERT_TRUE(ServeFolder(*m_server, BuildPath(L"server\\")));
+    HttpReply quiet;
+    quiet.body = "no range";
+    m_server->Script("/vexabox/versionnumber.txt", quiet);
+    Open(true);
+
+    CTileListDlg& list = m_box->TileList();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (list.TileCount() != 12) return false;
+        for (size_t i = 0; i < 12; ++i)
+            if (!list.Tile(i)->HasPicture()) return false;
+        return true;
+    }, 20000));
+    // The panels slide away; the grid is what remains.
+    ::SendMessageW(Main(), WM_BOX_HIDEPANELS, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(m_box->BottomPanel().GetHwnd()); }, 5000));
+    CSkinScrollFrame* frame = m_box->ContentView().ScrollFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(frame->GetBar(true).GetHwnd()));
+
+    // Hover the sixth tile the way a pointer does.
+    HWND hovered = list.Tile(5)->GetHwnd();
+    RECT rc{};
+    ::GetWindowRect(hovered, &rc);
+    ::SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    ::SendMessageW(hovered, WM_MOUSEMOVE, 0, MAKELPARAM(40, 40));
+    EXPECT_TRUE(list.Tile(5)->IsHovered());
+    FlushPainting(::GetCurrentProcessId());
+    EXPECT_TRUE(CaptureWindow(Main(), BuildPath(L"screenshot-tiles.png")));
 }
 
 TEST(TitleButtonTooltip, FollowsTheCodePage) {

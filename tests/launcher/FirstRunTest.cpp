@@ -19,30 +19,6 @@
 namespace vexa::test {
 namespace {
 
-// Serves every file below `root` at its relative path.
-void ServeTree(CTestHttpServer& server, const std::wstring& root, const std::wstring& relative = L"") {
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((root + relative + L"*").c_str(), &data);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            ServeTree(server, root, relative + name + L"\\");
-            continue;
-        }
-        std::vector<unsigned char> bytes;
-        ASSERT_TRUE(ReadFileBytes(root + relative + name, bytes, 64u << 20));
-        std::string path = "/" + WideToUtf8(relative + name);
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        HttpReply reply;
-        reply.body.assign(bytes.begin(), bytes.end());
-        server.Script(path, reply);
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-}
-
 long long FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
@@ -81,7 +57,7 @@ TEST(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
     options.autorun.emplace_back(L"tools\\autorun_probe.exe", "--installed 直播");
     std::string error;
     ASSERT_TRUE(PublishRelease(options, error)) << error;
-    ServeTree(server, tree);
+    ASSERT_TRUE(ServeFolder(server, tree));
 
     // A download folder holding only the launcher.
     const std::wstring download = FreshTestFolder(L"FirstRunDownload");

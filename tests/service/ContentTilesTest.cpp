@@ -193,6 +193,36 @@ TEST_F(ContentTiles, FailedDownloadKeepsTheOldTiles) {
     EXPECT_NE(::GetFileAttributesW((m_folder + L"data\\content.xml").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(ContentTiles, ScrollsByLinesPagesTheThumbAndTheWheel) {
+    WriteLocal(ContentXml("1", "no", Tiles(20)));  // five rows: 412 pixels over a page of 248
+    ::SendMessageW(m_tiles->GetHwnd(), WM_TILES_SHOWBAR, 0, 0);
+    ASSERT_EQ(m_tiles->TotalHeight(), 412);
+    HWND list = m_tiles->GetHwnd();
+    // range 164: a line is 8 pixels, a page 16.
+    struct Step {
+        WPARAM message;
+        int position;
+    };
+    const Step steps[] = {
+        {SB_LINEDOWN, 8},   {SB_PAGEDOWN, 24}, {SB_LINEUP, 16},
+        {MAKEWPARAM(SB_THUMBTRACK, 160), 160}, {SB_PAGEDOWN, 164},  // the last page stops at the end
+        {SB_LINEDOWN, 164}, {MAKEWPARAM(SB_THUMBPOSITION, 0), 0}, {SB_LINEUP, 0},
+    };
+    for (const Step& step : steps) {
+        ::SendMessageW(list, WM_VSCROLL, step.message, 0);
+        EXPECT_EQ(m_tiles->ScrollPosition(), step.position) << LOWORD(step.message);
+    }
+    ::SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA * 3)), 0);
+    EXPECT_EQ(m_tiles->ScrollPosition(), 8);  // one line whatever the distance
+    ::SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(m_tiles->ScrollPosition(), 0);
+    // The tiles moved with the content: the first row is back at the top.
+    RECT rc{};
+    ::GetWindowRect(m_tiles->Tile(0)->GetHwnd(), &rc);
+    ::MapWindowPoints(nullptr, list, reinterpret_cast<POINT*>(&rc), 2);
+    EXPECT_EQ(rc.top, 2);
+}
+
 // --- clicks ------------------------------------------------------------------------
 
 class TileClicks : public ContentTiles {

@@ -3,6 +3,9 @@
 
 #include <httplib.h>
 
+#include "framework/FileBytes.h"
+#include "framework/Text.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -104,6 +107,34 @@ int PortOf(const char* host) {
 }
 
 }  // namespace
+
+bool ServeFolder(CTestHttpServer& server, const std::wstring& root, const std::wstring& relative) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((root + relative + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ok = ServeFolder(server, root, relative + name + L"\\") && ok;
+            continue;
+        }
+        std::vector<unsigned char> bytes;
+        if (!vexa::ReadFileBytes(root + relative + name, bytes, 64u << 20)) {
+            ok = false;
+            continue;
+        }
+        std::string path = "/" + vexa::WideToUtf8(relative + name);
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        HttpReply reply;
+        reply.body.assign(bytes.begin(), bytes.end());
+        server.Script(path, reply);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return ok;
+}
 
 int BuiltInContentPort() { return PortOf(VEXA_CONTENT_HOST); }
 int BuiltInFallbackPort() { return PortOf(VEXA_FALLBACK_HOST); }

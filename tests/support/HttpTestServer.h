@@ -72,6 +72,10 @@ private:
     std::vector<HttpRequestRecord> m_log;
 };
 
+// Scripts every file below `root` (a folder with a trailing backslash) at
+// its relative path ("tiles\a.jpg" answers "/tiles/a.jpg").
+bool ServeFolder(CTestHttpServer& server, const std::wstring& root, const std::wstring& relative = L"");
+
 // The ports of the content server and its fallback built into the programs.
 int BuiltInContentPort();
 int BuiltInFallbackPort();

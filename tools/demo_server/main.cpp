@@ -1,9 +1,12 @@
 // vexademoserver: serves a published content tree over HTTP on loopback for
-// the demo. It stops by itself after a quiet spell (no request for
+// the demo, and takes the launcher's click counts on a second port, logging
+// each request line. It stops by itself after a quiet spell (no request for
 // --idle-exit seconds, 600 by default).
-//   vexademoserver --root DIR --port 18080 [--idle-exit SECONDS]
+//   vexademoserver --root DIR --port 18080 [--idle-exit SECONDS] [--count-port N]
+// --count-port 0 leaves click counts unrecorded.
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include <winsock2.h>
 #include <windows.h>
 
 namespace {
@@ -22,20 +26,118 @@ std::string Narrow(const std::wstring& text) {
     return out;
 }
 
+// The click-count listener: a plain TCP listener that reads one request
+// head per connection, logs its first line and answers with an empty 200.
+// The launcher sends its counts by hand over a raw socket, so this stays
+// equally plain instead of going through the HTTP server.
+class CCountListener {
+public:
+    explicit CCountListener(std::atomic<long long>& lastActivity) : m_lastActivity(lastActivity) {}
+    CCountListener(const CCountListener&) = delete;
+    CCountListener& operator=(const CCountListener&) = delete;
+    ~CCountListener() { Stop(); }
+
+    // False when the port cannot be bound (taken, or not allowed).
+    bool Start(int port) {
+        WSADATA data;
+        if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+        m_bStarted = true;
+        m_socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (m_socket == INVALID_SOCKET) return false;
+        // Without this, Windows lets another program share the port.
+        BOOL exclusive = TRUE;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                     sizeof(exclusive));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(m_socket, SOMAXCONN) != 0) {
+            return false;
+        }
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+
+    // Bounded: the worker looks at the stop flag at least every 200 ms, and a
+    // connection holds it for at most kHeadWait.
+    void Stop() {
+        m_bStop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_socket != INVALID_SOCKET) ::closesocket(m_socket);
+        m_socket = INVALID_SOCKET;
+        if (m_bStarted) ::WSACleanup();
+        m_bStarted = false;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kHeadWait{2000};
+
+    // Waits up to `ms` for the socket to become readable.
+    static bool WaitReadable(SOCKET s, long ms) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval wait{ms / 1000, (ms % 1000) * 1000};
+        return ::select(0, &readable, nullptr, nullptr, &wait) > 0;
+    }
+
+    void Run() noexcept {
+        while (!m_bStop) {
+            if (!WaitReadable(m_socket, 200)) continue;
+            const SOCKET client = ::accept(m_socket, nullptr, nullptr);
+            if (client == INVALID_SOCKET) continue;
+            Serve(client);
+            ::closesocket(client);
+        }
+    }
+
+    void Serve(SOCKET client) {
+        std::string head;
+        const auto deadline = std::chrono::steady_clock::now() + kHeadWait;
+        char buffer[1024];
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192 && !m_bStop) {
+            const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) break;
+            if (!WaitReadable(client, static_cast<long>(std::min(left, 200LL)))) continue;
+            const int got = ::recv(client, buffer, sizeof(buffer), 0);
+            if (got <= 0) break;
+            head.append(buffer, static_cast<size_t>(got));
+        }
+        m_lastActivity = std::chrono::steady_clock::now().time_since_epoch().count();
+        const size_t end = head.find_first_of("\r\n");
+        std::printf("count: %s\n", head.substr(0, end).c_str());
+        std::fflush(stdout);
+        static const char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        ::send(client, kAnswer, static_cast<int>(sizeof(kAnswer) - 1), 0);
+        ::shutdown(client, SD_BOTH);
+    }
+
+    std::atomic<long long>& m_lastActivity;
+    std::atomic<bool> m_bStop{false};
+    bool m_bStarted = false;
+    SOCKET m_socket = INVALID_SOCKET;
+    std::thread m_thread;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     std::wstring root;
     int port = 18080;
     int idleExit = 600;
+    int countPort = 80;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::wstring key = argv[i];
         if (key == L"--root") root = argv[i + 1];
         else if (key == L"--port") port = std::wcstol(argv[i + 1], nullptr, 10);
         else if (key == L"--idle-exit") idleExit = std::wcstol(argv[i + 1], nullptr, 10);
+        else if (key == L"--count-port") countPort = std::wcstol(argv[i + 1], nullptr, 10);
     }
-    if (root.empty() || port <= 0) {
-        std::fprintf(stderr, "usage: vexademoserver --root DIR --port N [--idle-exit SECONDS]\n");
+    if (root.empty() || port <= 0 || countPort < 0 || countPort > 65535) {
+        std::fprintf(stderr, "usage: vexademoserver --root DIR --port N [--idle-exit SECONDS] [--count-port N]\n");
         return 2;
     }
 
@@ -55,6 +157,16 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "vexademoserver: port %d is taken\n", port);
         return 1;
     }
+    CCountListener counts(lastRequest);
+    if (countPort != 0) {
+        if (counts.Start(countPort)) {
+            std::printf("recording click counts on 127.0.0.1:%d\n", countPort);
+        } else {
+            counts.Stop();
+            std::printf("click counts are not recorded: port %d is taken or not allowed\n", countPort);
+        }
+        std::fflush(stdout);
+    }
     std::atomic<bool> done{false};
     std::thread watchdog([&] {
         while (!done) {
@@ -72,5 +184,6 @@ int wmain(int argc, wchar_t** argv) {
     server.listen_after_bind();
     done = true;
     watchdog.join();
+    counts.Stop();
     return 0;
 }

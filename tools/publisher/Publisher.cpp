@@ -1,9 +1,11 @@
 // The release publisher: walks the release folder, copies each file under
-// "vexabox\files\" and describes it in "vexabox\update.xml".
+// "vexabox\files\" and describes it in "vexabox\update.xml"; and turns a
+// tile list into "vexabox\content.xml" with the pictures in "vexabox\tiles\".
 #include "Publisher.h"
 
 #include "framework/FileBytes.h"
 #include "framework/Text.h"
+#include "service/ContentXml.h"
 #include "service/FileOps.h"
 #include "service/ServiceRules.h"
 #include "service/UpdateXml.h"
@@ -66,6 +68,114 @@ bool WriteText(const std::wstring& path, const std::string& text) {
     if (!f) return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// One line of the tile list; picture is a path, the rest as written.
+struct TileLine {
+    std::string name, id, url, description;
+    std::string pictureName;  // file name only, UTF-8
+    std::wstring picture;     // full path of the picture to copy
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+bool IsPlainAscii(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c > 0x7e) return false;
+    }
+    return true;
+}
+
+// The launcher stores a picture under the last part of its URL in "data\",
+// beside its own XML files, so names are kept simple and apart from those.
+bool IsSafePictureName(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+    for (unsigned char c : name) {
+        if (!std::isalnum(c) && !std::strchr("-._", c)) return false;
+    }
+    return _stricmp(name.c_str(), "content.xml") != 0 && _stricmp(name.c_str(), "update.xml") != 0;
+}
+
+// What the launcher's picture decoder reads: JPEG, GIF and BMP.
+bool IsDecodablePicture(const std::vector<unsigned char>& bytes) {
+    const auto starts = [&bytes](const char* magic, size_t n) {
+        return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+    };
+    return starts("\xFF\xD8\xFF", 3) || starts("GIF87a", 6) || starts("GIF89a", 6) || starts("BM", 2);
+}
+
+bool ReadTileList(const std::wstring& listFile, const std::string& baseUrl, std::vector<TileLine>& tiles,
+                  std::string& error) {
+    std::vector<unsigned char> bytes;
+    if (!ReadFileBytes(listFile, bytes, 1 << 20)) {
+        error = "cannot read the tile list " + WideToUtf8(listFile);
+        return false;
+    }
+    std::string text(bytes.begin(), bytes.end());
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    const size_t slash = listFile.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : listFile.substr(0, slash + 1);
+
+    size_t start = 0;
+    for (int lineNumber = 1; start < text.size(); ++lineNumber) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+
+        const std::string where = "tile list line " + std::to_string(lineNumber);
+        const std::vector<std::string> fields = SplitTabs(line);
+        if (fields.size() != 5) {
+            error = where + ": expected 5 tab-separated fields, found " + std::to_string(fields.size());
+            return false;
+        }
+        TileLine tile;
+        tile.name = fields[0];
+        tile.id = fields[1];
+        tile.url = !fields[2].empty() && fields[2][0] == '/' ? baseUrl + fields[2] : fields[2];
+        tile.description = fields[3];
+        if (tile.name.empty()) {
+            error = where + ": the name is empty";
+            return false;
+        }
+        // The launcher reads these in the system code page; ASCII reads the
+        // same in every one.
+        if (!IsPlainAscii(tile.id) || !IsPlainAscii(tile.url)) {
+            error = where + ": id and url must be plain ASCII";
+            return false;
+        }
+        const size_t cut = fields[4].find_last_of("\\/");
+        tile.pictureName = cut == std::string::npos ? fields[4] : fields[4].substr(cut + 1);
+        if (!IsSafePictureName(tile.pictureName)) {
+            error = where + ": unsuitable picture file name \"" + tile.pictureName + "\"";
+            return false;
+        }
+        tile.picture = folder + Utf8ToWide(fields[4]);
+        for (const TileLine& earlier : tiles) {
+            if (_stricmp(earlier.pictureName.c_str(), tile.pictureName.c_str()) == 0 &&
+                earlier.picture != tile.picture) {
+                error = where + ": another tile already uses the picture name " + tile.pictureName;
+                return false;
+            }
+        }
+        tiles.push_back(tile);
+    }
+    if (tiles.empty()) {
+        error = "the tile list holds no tile";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -179,6 +289,104 @@ bool PublishRelease(const PublishOptions& options, std::string& error) {
     if (lowRead.compare(0, 7, low) != 0 || highRead.compare(0, 7, high) != 0) {
         error = "versionnumber.txt does not read back";
         return false;
+    }
+    return true;
+}
+
+bool PublishContent(const PublishOptions& options, std::string& error) {
+    const std::string version = options.contentVersion.empty() ? options.version : options.contentVersion;
+    // A comment may not hold "--", and the launcher looks for the version
+    // within the first bytes of the file only.
+    if (version.empty() || version.size() > 64 || version.find("--") != std::string::npos ||
+        version.back() == '-') {
+        error = "unsuitable content version \"" + version + "\"";
+        return false;
+    }
+    if (options.clickCountIp.size() >= CContentXml::kClickCountAddressSize) {
+        error = "the click-count address holds more than 19 characters";
+        return false;
+    }
+    std::vector<TileLine> tiles;
+    if (!ReadTileList(options.contentList, options.baseUrl, tiles, error)) return false;
+
+    std::wstring out = options.outFolder;
+    if (out.empty() || out.back() != L'\\') out += L'\\';
+    const std::wstring server = out + L"vexabox\\";
+    if (!CreateFolderChain(server + L"tiles\\")) {
+        error = "cannot create " + WideToUtf8(server) + "tiles";
+        return false;
+    }
+
+    TiXmlDocument list;
+    list.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+    list.InsertEndChild(TiXmlComment(version.c_str()));
+    TiXmlElement root("content");
+    // The launcher takes the root's first attribute, whatever its name.
+    root.SetAttribute("clickcountip", options.clickCountIp.c_str());
+    std::vector<ContentItem> expected;
+    for (const TileLine& tile : tiles) {
+        std::vector<unsigned char> picture;
+        if (!ReadFileBytes(tile.picture, picture, 4 << 20) || !IsDecodablePicture(picture)) {
+            error = "cannot publish the picture " + WideToUtf8(tile.picture) + " (JPEG, GIF or BMP expected)";
+            return false;
+        }
+        if (!::CopyFileW(tile.picture.c_str(), (server + L"tiles\\" + Utf8ToWide(tile.pictureName)).c_str(), FALSE)) {
+            error = "cannot copy " + tile.pictureName;
+            return false;
+        }
+        ContentItem item{tile.name, tile.id, tile.url, tile.description,
+                         options.baseUrl + "/vexabox/tiles/" + tile.pictureName};
+        if (ImageFileName(item.imageurl) != tile.pictureName) {
+            error = "the picture URL " + item.imageurl + " does not name " + tile.pictureName;
+            return false;
+        }
+        // Empty fields are left out; the reader leaves them empty.
+        TiXmlElement element("item");
+        if (!item.name.empty()) AddText(element, "name", item.name);
+        if (!item.id.empty()) AddText(element, "id", item.id);
+        if (!item.url.empty()) AddText(element, "url", item.url);
+        if (!item.description.empty()) AddText(element, "description", item.description);
+        AddText(element, "imageurl", item.imageurl);
+        root.InsertEndChild(element);
+        expected.push_back(item);
+    }
+    list.InsertEndChild(root);
+
+    const std::wstring listPath = server + L"content.xml";
+    FILE* f = _wfopen(listPath.c_str(), L"w");
+    if (!f || !list.SaveFile(f)) {
+        if (f) std::fclose(f);
+        error = "cannot write content.xml";
+        return false;
+    }
+    if (std::fclose(f) != 0) {
+        error = "cannot write content.xml";
+        return false;
+    }
+
+    // Read it back the way the launcher will.
+    CContentXml check;
+    FillContentNameTable(check);
+    FILE* in = _wfopen(listPath.c_str(), L"rb");
+    const bool loaded = in && check.LoadXml(in);
+    if (in) std::fclose(in);
+    std::string comment;
+    std::vector<unsigned char> head;
+    ReadFileBytes(listPath, head, 1 << 20);
+    GetFileCommentVersion(std::string(head.begin(), head.end()), comment);
+    if (!loaded || comment != version || check.ClickCountAddress() != options.clickCountIp ||
+        check.Items().size() != expected.size()) {
+        error = "content.xml does not read back: " + check.GetError();
+        return false;
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ContentItem& a = check.Items()[i];
+        const ContentItem& b = expected[i];
+        if (a.name != b.name || a.id != b.id || a.url != b.url || a.description != b.description ||
+            a.imageurl != b.imageurl) {
+            error = "content.xml does not read back the tile " + b.name;
+            return false;
+        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // vexapublish: publishes a release folder as the content server's tree.
 //   vexapublish --release DIR --out DIR --version 1.0.0.1 --base-url http://host:port
 //               [--low V] [--high V] [--autorun RELATIVE_PATH=PARAM]...
+//               [--content TILES.tsv [--content-version V] [--clickcount-ip ADDRESS|no]]
 #include "tools/publisher/Publisher.h"
 
 #include "framework/Text.h"
@@ -21,6 +22,9 @@ int wmain(int argc, wchar_t** argv) {
         else if (key == L"--base-url") options.baseUrl = vexa::WideToUtf8(value);
         else if (key == L"--low") options.low = vexa::WideToUtf8(value);
         else if (key == L"--high") options.high = vexa::WideToUtf8(value);
+        else if (key == L"--content") options.contentList = value;
+        else if (key == L"--content-version") options.contentVersion = vexa::WideToUtf8(value);
+        else if (key == L"--clickcount-ip") options.clickCountIp = vexa::WideToUtf8(value);
         else if (key == L"--autorun") {
             const size_t eq = value.find(L'=');
             options.autorun.emplace_back(value.substr(0, eq),
@@ -32,7 +36,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (options.releaseFolder.empty() || options.outFolder.empty() || options.version.empty() ||
         options.baseUrl.empty()) {
-        std::fprintf(stderr, "usage: vexapublish --release DIR --out DIR --version V --base-url URL\n");
+        std::fprintf(stderr,
+                     "usage: vexapublish --release DIR --out DIR --version V --base-url URL [--content FILE]\n");
         return 2;
     }
     std::string error;
@@ -41,5 +46,12 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     std::printf("published %ls as %s\n", options.releaseFolder.c_str(), options.version.c_str());
+    if (!options.contentList.empty()) {
+        if (!vexa::PublishContent(options, error)) {
+            std::fprintf(stderr, "vexapublish: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("published the tiles of %ls\n", options.contentList.c_str());
+    }
     return 0;
 }
