@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <memory>
@@ -263,6 +264,28 @@ TEST_F(TileClicks, FlashTileStartsTheProjectorWithItsUrl) {
     std::wstring folder = log[2];
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
     EXPECT_EQ(folder, m_folder);
+}
+
+TEST_F(TileClicks, EachLaunchIsCountedWithItsRowsKey) {
+    CTcpRecorder counter("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, 80);
+    if (!counter.IsRunning()) GTEST_SKIP() << "port 80 is taken here";
+    // The other tile opens a program of its own (no browser gets started).
+    const std::string other = WideToUtf8(m_folder + L"tv\\player.exe");
+    WriteLocal(ContentXml("1", "127.0.0.1", {{"任意", "5", "http://example/olympics", "", ""},
+                                             {"新闻", "20", other, "", ""}}));
+    ::SendMessageW(m_tiles->GetHwnd(), WM_TILES_SHOWBAR, 0, 0);
+    ASSERT_EQ(m_tiles->TileCount(), 2u);
+    ASSERT_TRUE(m_tiles->Tile(0)->ClickCountOn());
+    // Confirmed clicks, so the two launches do not wait for each other.
+    for (size_t i = 0; i < 2; ++i)
+        ::SendMessageW(m_tiles->Tile(i)->GetHwnd(), WM_LBUTTONDOWN, CContentTile::kConfirmedClick | MK_LBUTTON, 0);
+    ASSERT_TRUE(PumpUntil([&] { return counter.Received().size() == 2; }, 15000));
+    std::vector<std::string> requests = counter.Received();
+    std::sort(requests.begin(), requests.end());
+    // A tile outside the table is counted under its url.
+    EXPECT_EQ(requests[0], "GET /?links_url=" + WideToAnsi(Utf8ToWide(other)) +
+                               " HTTP/1.1\r\nUser-Agent: VEXABOX\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(requests[1], "GET /?links_url=nettv HTTP/1.1\r\nUser-Agent: VEXABOX\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
 TEST_F(TileClicks, GameNamedTileWithId1RunsTheLivePlayerRow) {
