@@ -3,7 +3,7 @@
 #include "framework/Text.h"
 #include "framework/Trace.h"
 #include "service/ClickCount.h"
-#include "service/FileOps.h"
+#include "framework/FileOps.h"
 #include "service/ServiceRules.h"
 
 #include <tinyxml.h>

@@ -7,7 +7,7 @@
 #include "framework/Text.h"
 #include "framework/Trace.h"
 #include "launcher/Messages.h"
-#include "service/FileOps.h"
+#include "framework/FileOps.h"
 #include "service/ServiceRules.h"
 #include "service/UpdateProgressDlg.h"
 

@@ -9,7 +9,7 @@
 #include "launcher/Messages.h"
 #include "service/ProgressBar.h"
 #include "launcher/Shortcuts.h"
-#include "service/FileOps.h"
+#include "framework/FileOps.h"
 #include "launcher/resource.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/MessageBoxAnswerer.h"

@@ -10,6 +10,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
+#include "tests/launcher/LauncherDriving.h"
 #include "tools/publisher/Publisher.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,6 @@ long long FileSize(const std::wstring& path) {
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-HWND PanelItem(DWORD pid, int id) {
-    WindowQuery query;
-    query.pid = pid;
-    query.className = L"#32770";
-    for (HWND hwnd : FindTopWindows(query))
-        if (HWND item = ::GetDlgItem(hwnd, id)) return item;
-    return nullptr;
-}
 
 TEST(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
     // The release: the launcher, its skin, a file in a sub-folder and a
@@ -67,13 +60,8 @@ TEST(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
     TestProcess setup;
     ASSERT_TRUE(setup.Start(download + L"vexabox.exe", L"", download));
     HWND edit = nullptr, next = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        edit = PanelItem(setup.Pid(), IDC_INSTALLFOLDER);
-        next = PanelItem(setup.Pid(), IDC_NEXT);
-        return edit && next && ::IsWindowVisible(next);
-    }, 15000));
-    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
-    ::PostMessageW(::GetParent(next), WM_COMMAND, MAKEWPARAM(IDC_NEXT, BN_CLICKED), reinterpret_cast<LPARAM>(next));
+    ASSERT_TRUE(WaitForSetupPages(setup.Pid(), edit, next));
+    InstallInto(edit, next, target);
 
     // The setup launcher closes once the new launcher has been handed over.
     DWORD code = 1;
@@ -81,12 +69,8 @@ TEST(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
     EXPECT_EQ(code, 0u);
 
     const std::wstring installed = target + L"\\";
-    WindowQuery query;
-    query.property = L"vexabox";
-    HWND box = WaitForWindow(query, 20000);
+    HWND box = WaitForStartedBox(setup.Pid());
     ASSERT_NE(box, nullptr);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(box, &pid);
     EXPECT_TRUE(PumpUntil([&] { return ::GetDlgItem(box, IDC_BTN_CLOSE) != nullptr; }, 10000))
         << "the installed launcher runs with its skin";
 
@@ -109,9 +93,7 @@ TEST(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
     EXPECT_EQ(server.RequestCount("/vexabox/files/vexabox.exe"), 1u);
     EXPECT_EQ(server.RequestCount("/vexabox/files/tv/readme.txt"), 1u);
 
-    UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    ::PostMessageW(box, WM_COMMAND, ID_TRAY_EXIT, 0);
-    EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 10000));
+    EXPECT_TRUE(QuitStartedBox(box));
 }
 
 }  // namespace

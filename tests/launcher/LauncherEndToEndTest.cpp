@@ -2,6 +2,7 @@
 // setup mode without a skin, and screenshots of both looks.
 #include "framework/ModulePath.h"
 #include "launcher/resource.h"
+#include "tests/launcher/LauncherDriving.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
@@ -43,32 +44,6 @@ protected:
         ::PostMessageW(box, WM_COMMAND, ID_TRAY_EXIT, 0);
         DWORD code = 1;
         return process.WaitExit(10000, &code) && code == 0;
-    }
-    // The box of a launcher this test did not start itself (one started by
-    // another launcher), which must not belong to `notPid`.
-    static HWND WaitForStartedBox(DWORD notPid) {
-        WindowQuery query;
-        query.property = L"vexabox";
-        HWND box = WaitForWindow(query, 15000);
-        DWORD pid = 0;
-        if (box) ::GetWindowThreadProcessId(box, &pid);
-        return pid != notPid ? box : nullptr;
-    }
-    // Quits such a launcher and waits for its process to end.
-    static bool QuitStartedBox(HWND box) {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(box, &pid);
-        UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-        ::PostMessageW(box, WM_COMMAND, ID_TRAY_EXIT, 0);
-        return process && PumpUntil([&] { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 10000);
-    }
-    static HWND PanelItem(DWORD pid, int id) {
-        WindowQuery query;
-        query.pid = pid;
-        query.className = L"#32770";
-        for (HWND hwnd : FindTopWindows(query))
-            if (HWND item = ::GetDlgItem(hwnd, id)) return item;
-        return nullptr;
     }
 
     void SetUp() override {
@@ -183,11 +158,7 @@ TEST_F(Launcher, MissingOrDamagedSkinStartsSetupMode) {
         HWND box = WaitForBox(launcher.Pid());
         ASSERT_NE(box, nullptr);
         HWND edit = nullptr, next = nullptr;
-        ASSERT_TRUE(PumpUntil([&] {
-            edit = PanelItem(launcher.Pid(), IDC_INSTALLFOLDER);
-            next = PanelItem(launcher.Pid(), IDC_NEXT);
-            return edit && next && ::IsWindowVisible(edit) && ::IsWindowVisible(next);
-        }, 10000));
+        ASSERT_TRUE(WaitForSetupPages(launcher.Pid(), edit, next));
         EXPECT_EQ(WindowText(edit), folder + L"vexabox\\");
         EXPECT_EQ(::GetDlgItem(box, IDC_BTN_CLOSE), nullptr);  // no skin, no title-bar buttons
         if (!damaged) {
@@ -207,15 +178,9 @@ TEST_F(Launcher, SetupStartsAnAlreadyInstalledCopyAndLeaves) {
     TestProcess setup;
     ASSERT_TRUE(setup.Start(setupFolder + L"vexabox.exe", L"", setupFolder));
     HWND edit = nullptr, next = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        edit = PanelItem(setup.Pid(), IDC_INSTALLFOLDER);
-        next = PanelItem(setup.Pid(), IDC_NEXT);
-        return edit && next && ::IsWindowVisible(next);
-    }, 10000));
+    ASSERT_TRUE(WaitForSetupPages(setup.Pid(), edit, next));
     // The folder is typed without its trailing backslash.
-    const std::wstring typed = installed.substr(0, installed.size() - 1);
-    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
-    ::PostMessageW(::GetParent(next), WM_COMMAND, MAKEWPARAM(IDC_NEXT, BN_CLICKED), reinterpret_cast<LPARAM>(next));
+    InstallInto(edit, next, installed.substr(0, installed.size() - 1));
 
     DWORD code = 1;
     ASSERT_TRUE(setup.WaitExit(10000, &code));

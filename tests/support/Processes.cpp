@@ -1,5 +1,6 @@
 #include "Processes.h"
 
+#include "framework/FileOps.h"
 #include "framework/ModulePath.h"
 #include "tests/portable/Png.h"
 #include "tests/support/Pump.h"
@@ -222,29 +223,6 @@ int CountGdiObjects() {
 
 // --- folders -------------------------------------------------------------------
 
-namespace {
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path + L"\\");
-            } else {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
-            }
-        } while (::FindNextFileW(find, &data));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryW(folder.c_str());
-}
-
-}  // namespace
 
 std::wstring FreshTestFolder(const std::wstring& name) {
     const std::wstring root = GetModulePath() + L"testdata\\";
@@ -253,7 +231,7 @@ std::wstring FreshTestFolder(const std::wstring& name) {
     for (wchar_t& c : safe)
         if (wcschr(L"\\/:*?\"<>|", c)) c = L'_';
     const std::wstring folder = root + safe + L"\\";
-    RemoveTree(folder);
+    DeleteTree(folder);
     ::CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
 }

@@ -6,7 +6,7 @@
 #include "framework/FileBytes.h"
 #include "framework/Text.h"
 #include "service/ContentXml.h"
-#include "service/FileOps.h"
+#include "framework/FileOps.h"
 #include "service/ServiceRules.h"
 #include "service/UpdateXml.h"
 

@@ -1,4 +1,4 @@
-// File-system helpers of the service: folder chains, whole-tree removal and
+// File-system helpers: folder chains, whole-tree removal and
 // the head of a file.
 #pragma once
 
