@@ -17,7 +17,7 @@ as_root() {
 
 packages=(
     g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-    cmake ninja-build make dpkg-dev
+    g++ cmake ninja-build make dpkg-dev
     wine wine32 wine64
     xvfb x11-utils imagemagick python3 python3-pil
     locales fonts-wqy-microhei
