@@ -3,6 +3,7 @@
 // has no text; installation does not depend on it.
 #include "framework/Text.h"
 #include "setup/Registration.h"
+#include "tests/setup/SetupTestSupport.h"
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/Processes.h"
 
@@ -13,15 +14,6 @@
 namespace vexa::test {
 namespace {
 
-std::wstring SystemText(HRESULT status) {
-    wchar_t* message = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(status), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-    std::wstring text = length && message ? std::wstring(message, length) : std::wstring();
-    if (message) ::LocalFree(message);
-    return text;
-}
 
 std::wstring Reported(HRESULT status) {
     MessageBoxAnswerer answerer(IDOK);

@@ -83,15 +83,6 @@ bool ReadRawValue(HKEY key, const wchar_t* name, DWORD& type, std::vector<unsign
     return true;
 }
 
-std::wstring SystemText(HRESULT status) {
-    wchar_t* message = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(status), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-    std::wstring text = length && message ? std::wstring(message, length) : std::wstring();
-    if (message) ::LocalFree(message);
-    return text;
-}
 
 // Takes away whatever an earlier run installed: registrations, files and
 // the scheme keys.
@@ -209,7 +200,7 @@ TEST_P(SetupEndToEndUninstall, UnregistersDeletesAndShowsTheFiltersResult) {
     const HWND box = test::WaitForMessageBox(installer.Pid(), kInstallTimeout);
     ASSERT_TRUE(box);
     EXPECT_EQ(test::WindowText(box), L"VEXA Player Installer V1.0");
-    EXPECT_EQ(test::MessageBoxText(box), SystemText(S_OK));
+    EXPECT_EQ(test::MessageBoxText(box), test::SystemText(S_OK));
     ASSERT_TRUE(test::PressDialogButton(box, IDOK));
     DWORD code = 0;
     ASSERT_TRUE(installer.WaitExit(kInstallTimeout, &code));

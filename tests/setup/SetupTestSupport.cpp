@@ -88,4 +88,14 @@ bool ReadFileTimes(const std::wstring& path, FileTimes& times) {
     return true;
 }
 
+std::wstring SystemText(HRESULT status) {
+    wchar_t* message = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(status), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::wstring text = length && message ? std::wstring(message, length) : std::wstring();
+    if (message) ::LocalFree(message);
+    return text;
+}
+
 }  // namespace vexa::test

@@ -26,5 +26,7 @@ struct FileTimes {
     uint64_t creation = 0, access = 0, write = 0;
 };
 bool ReadFileTimes(const std::wstring& path, FileTimes& times);
+// The system's text for `status`; empty when it has none.
+std::wstring SystemText(HRESULT status);
 
 }  // namespace vexa::test
