@@ -2,9 +2,11 @@
 // payloads in private temporary and target folders: the status texts in the
 // system's language, payload faults (each refused with its message and
 // nothing left behind), and a cancel while copying.
+#include "framework/Handles.h"
 #include "framework/Text.h"
 #include "framework/Window.h"
 #include "setup/InstallerText.h"
+#include "setup/Registration.h"
 #include "setup/SetupDlg.h"
 #include "setup/resource.h"
 #include "tests/setup/SetupTestSupport.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <commctrl.h>
 
+#include <cwchar>
 #include <functional>
 
 namespace vexa {
@@ -208,17 +211,8 @@ TEST_F(SetupDialog, CancelWhileCopyingDeletesTheRemainingTemporaryFilesAndKeepsT
     ASSERT_TRUE(dialog.Create(nullptr));
     const HWND hwnd = dialog.GetHwnd();
 
-    test::WindowQuery query;
-    query.pid = ::GetCurrentProcessId();
-    query.className = L"#32770";
-    query.visibleOnly = true;
-    HWND question = nullptr;
-    ASSERT_TRUE(test::PumpUntil([&] {
-        for (HWND box : test::FindTopWindows(query)) {
-            if (box != hwnd && ::GetDlgItem(box, IDIGNORE) && !test::MessageBoxText(box).empty()) question = box;
-        }
-        return question != nullptr;
-    }, kRunTimeout));
+    const HWND question = test::WaitForCopyQuestion(::GetCurrentProcessId(), kRunTimeout);
+    ASSERT_TRUE(question);
     EXPECT_EQ(test::WindowText(question), L"错误提示");
     EXPECT_EQ(test::MessageBoxText(question),
               L"创建middle.dll失败，请尝式以下操作后再点重试\n\n\t1.关闭Internet Explorer浏览器。\n\n\t2.关闭VEXAPlayer客户端。");
@@ -231,6 +225,130 @@ TEST_F(SetupDialog, CancelWhileCopyingDeletesTheRemainingTemporaryFilesAndKeepsT
     EXPECT_EQ(ListFolder(folders.target), (std::vector<std::wstring>{L"first.dll", L"middle.dll"}));
     EXPECT_EQ(test::ReadAll(folders.target + L"first.dll"), files[0].bytes);
     EXPECT_EQ(ListFolder(folders.root), (std::vector<std::wstring>{L"target", L"temp"}));
+}
+
+// Where the worker of this process unpacks `name`.
+std::wstring TemporaryFile(const Folders& folders, const std::string& name) {
+    wchar_t tag[16] = {};
+    std::swprintf(tag, 16, L"%08X-", static_cast<unsigned>(::GetCurrentProcessId()));
+    return folders.temp + tag + AnsiToWide(name);
+}
+
+// Whether files in `folder` keep a creation time set on them (Wine on most
+// host file systems reports the last write time instead).
+bool KeepsCreationTimes(const std::wstring& folder) {
+    const std::wstring path = folder + L"creation.probe";
+    bool kept = false;
+    {
+        UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+        const FILETIME created{0x12345600u, 0x01C00000u};
+        kept = file && ::SetFileTime(file.get(), &created, nullptr, nullptr);
+    }
+    test::FileTimes times;
+    kept = kept && test::ReadFileTimes(path, times) && times.creation == 0x01C0000012345600ull;
+    ::DeleteFileW(path.c_str());
+    return kept;
+}
+
+// The first copy fails while this test holds the target file open without
+// sharing it. At the question every file is unpacked with the record's
+// three times; released, Retry copies it and the run goes on.
+TEST_F(SetupDialog, RetryCopiesAgainOnceTheTargetIsFree) {
+    const Folders folders(L"setup_retry_copy");
+    const std::vector<PayloadFile> files = {MakePayloadFile("first.dll", 4000, 1),
+                                            MakePayloadFile("second.dll", 900, 2)};
+    UniqueFile lock(::CreateFileW((folders.target + L"first.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
+    CSetupDlg dialog(OptionsFor(folders, Compress(BuildPayload("", files))));
+    ASSERT_TRUE(dialog.Create(nullptr));
+    const HWND hwnd = dialog.GetHwnd();
+
+    const HWND question = test::WaitForCopyQuestion(::GetCurrentProcessId(), kRunTimeout);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(test::MessageBoxText(question),
+              L"创建first.dll失败，请尝式以下操作后再点重试\n\n\t1.关闭Internet Explorer浏览器。\n\n\t2.关闭VEXAPlayer客户端。");
+    const bool checkCreation = KeepsCreationTimes(folders.root);
+    for (const PayloadFile& file : files) {
+        SCOPED_TRACE(file.name);
+        test::FileTimes times;
+        ASSERT_TRUE(test::ReadFileTimes(TemporaryFile(folders, file.name), times));
+        if (checkCreation) {
+            EXPECT_EQ(times.creation, file.creationTime);
+        }
+        EXPECT_EQ(times.access, file.lastAccessTime);
+        EXPECT_EQ(times.write, file.lastWriteTime);
+    }
+    lock.reset();
+    ASSERT_TRUE(test::PressDialogButton(question, IDRETRY));
+    ASSERT_TRUE(test::PumpUntil([&] { return !::IsWindow(hwnd); }, kRunTimeout));
+
+    EXPECT_EQ(ListFolder(folders.temp), std::vector<std::wstring>());
+    EXPECT_EQ(ListFolder(folders.target), (std::vector<std::wstring>{L"first.dll", L"second.dll"}));
+    for (const PayloadFile& file : files)
+        EXPECT_EQ(test::ReadAll(folders.target + AnsiToWide(file.name)), file.bytes) << file.name;
+}
+
+// Installing files that are no COM servers: each failure is reported with
+// the system's text, and the scheme values are written all the same.
+class SetupDialogRegistration : public SetupDialog {
+protected:
+    void SetUp() override { test::RemoveSchemeValues(); }
+    void TearDown() override { test::RemoveSchemeValues(); }
+};
+
+TEST_F(SetupDialogRegistration, FailuresAreReportedAndTheSchemeValuesStillWritten) {
+    const Folders folders(L"setup_register_failure");
+    // A program loads as a library but has no export to call; plain data
+    // does not load at all.
+    PayloadFile control = MakePayloadFile("VEXAPlayer.ocx", 0, 1);
+    control.bytes = test::ReadAll(test::BuildPath(L"tests\\fixtures\\autorun_probe.exe"));
+    ASSERT_FALSE(control.bytes.empty());
+    const PayloadFile filter = MakePayloadFile("vexafilter.dll", 600, 2);
+    test::MessageBoxAnswerer answerer(IDOK);
+    CSetupDlg dialog(OptionsFor(folders, Compress(BuildPayload("VEXAPlayer.ocx", {control, filter}))));
+    ASSERT_TRUE(dialog.Create(nullptr));
+    const HWND hwnd = dialog.GetHwnd();
+    ASSERT_TRUE(test::PumpUntil([&] { return !::IsWindow(hwnd); }, kRunTimeout));
+
+    const std::vector<std::wstring> expected = {
+        test::SystemText(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)),
+        test::SystemText(HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)),
+    };
+    ASSERT_FALSE(expected[0].empty());
+    ASSERT_FALSE(expected[1].empty());
+    EXPECT_EQ(answerer.Texts(), expected);
+    EXPECT_EQ(ListFolder(folders.target), (std::vector<std::wstring>{L"VEXAPlayer.ocx", L"vexafilter.dll"}));
+    EXPECT_TRUE(test::SchemeValuesWritten());
+}
+
+// The worker reads the payload resource from the module it is given; one
+// without it stops the run before anything is unpacked.
+TEST_F(SetupDialog, ModuleWithoutThePayloadResourceStopsTheExtraction) {
+    const Folders folders(L"setup_no_resource");
+    UniqueModule module(::LoadLibraryExW(test::BuildPath(L"tests\\fixtures\\autorun_probe.exe").c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(module);
+    UniqueHandle cancel(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ExtractionJob job;
+    job.cancelEvent = cancel.get();
+    job.resourceModule = module.get();
+    job.tempFolder = folders.temp;
+    job.targetFolder = folders.target;
+    test::MessageBoxAnswerer answerer(IDOK);
+    RunExtraction(job);
+
+    const std::wstring message = ::GetACP() == 936 ? L"释放数据失败，安装程序终止!"
+                                                   : L"Fail to extract the data, extracting process aborted!";
+    EXPECT_EQ(answerer.Texts(), std::vector<std::wstring>{message});
+    EXPECT_FALSE(job.finished);
+    EXPECT_EQ(ListFolder(folders.temp), std::vector<std::wstring>());
+    EXPECT_EQ(ListFolder(folders.target), std::vector<std::wstring>());
+    // Its closing OK went to this thread (no dialog): nothing to keep.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
 }
 
 }  // namespace

@@ -53,37 +53,6 @@ HRESULT CreateClass(const CLSID& id) {
     return hr;
 }
 
-// A value's type and bytes exactly as stored (the registry functions of
-// advapi32 may add a terminating zero to a string that has none).
-struct KeyValuePartial {
-    ULONG titleIndex;
-    ULONG type;
-    ULONG dataLength;
-    UCHAR data[256];
-};
-struct CountedName {
-    USHORT length;
-    USHORT maximumLength;
-    const wchar_t* buffer;
-};
-using QueryValueFn = LONG(WINAPI*)(HANDLE, const CountedName*, int, void*, ULONG, ULONG*);
-
-bool ReadRawValue(HKEY key, const wchar_t* name, DWORD& type, std::vector<unsigned char>& bytes) {
-    auto query = reinterpret_cast<QueryValueFn>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryValueKey")));
-    if (!query) return false;
-    const USHORT length = static_cast<USHORT>(wcslen(name) * sizeof(wchar_t));
-    const CountedName counted{length, length, name};
-    KeyValuePartial info{};
-    ULONG size = 0;
-    constexpr int kKeyValuePartialInformation = 2;
-    if (query(key, &counted, kKeyValuePartialInformation, &info, sizeof(info), &size) != 0) return false;
-    type = info.type;
-    bytes.assign(info.data, info.data + info.dataLength);
-    return true;
-}
-
-
 // Takes away whatever an earlier run installed: registrations, files and
 // the scheme keys.
 void RemoveInstallation() {
@@ -93,8 +62,7 @@ void RemoveInstallation() {
         if (FileExists(path)) registerServer(path, true);
         ::DeleteFileW(path.c_str());
     }
-    ::RegDeleteKeyW(HKEY_CLASSES_ROOT, kSchemeClassKey);
-    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSchemePlayerKey);
+    test::RemoveSchemeValues();
 }
 
 class SetupEndToEnd : public testing::Test {
@@ -140,25 +108,7 @@ TEST_F(SetupEndToEnd, LeftAloneInstallsRegistersAndExitsWith18) {
     EXPECT_EQ(CreateClass(kControlClass), S_OK);
     EXPECT_EQ(CreateClass(kFilterClass), S_OK);
 
-    // The class id as 38 characters without a terminating zero.
-    DWORD type = 0;
-    std::vector<unsigned char> raw;
-    UniqueKey classes;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_CLASSES_ROOT, kSchemeClassKey, 0, KEY_READ, classes.put()), ERROR_SUCCESS);
-    ASSERT_TRUE(ReadRawValue(classes.get(), kSchemeFilterValue, type, raw));
-    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-    ASSERT_EQ(raw.size(), 38 * sizeof(wchar_t));
-    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(raw.data()), 38),
-              L"{839BF696-ED63-4ce3-B8B9-8AF33ADCCF43}");
-
-    UniqueKey player;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSchemePlayerKey, 0, KEY_READ, player.put()), ERROR_SUCCESS);
-    DWORD runtime = 0;
-    ASSERT_TRUE(ReadRawValue(player.get(), kSchemeRuntimeValue, type, raw));
-    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
-    ASSERT_EQ(raw.size(), sizeof(DWORD));
-    memcpy(&runtime, raw.data(), sizeof(runtime));
-    EXPECT_EQ(runtime, 7u);
+    EXPECT_TRUE(test::SchemeValuesWritten());
 }
 
 struct UninstallCase {
@@ -215,6 +165,34 @@ TEST_P(SetupEndToEndUninstall, UnregistersDeletesAndShowsTheFiltersResult) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SetupEndToEndUninstall, testing::ValuesIn(kUninstallCases),
                          [](const testing::TestParamInfo<UninstallCase>& info) { return info.param.label; });
+
+// The first copy fails (this test holds the target file open without
+// sharing it); Abort on the question ends the installer at once with exit
+// code 0, its temporary files removed (the fixture compares the folder).
+TEST_F(SetupEndToEnd, AbortOnTheCopyQuestionExitsWithZero) {
+    Payload payload;
+    ASSERT_TRUE(ReadInstallerPayload(payload));
+    ASSERT_EQ(payload.records.size(), 2u);
+    const std::wstring target = DefaultTargetFolder();
+    const std::wstring first = target + AnsiToWide(payload.records[0].fileName);
+    UniqueFile lock(::CreateFileW(first.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+    ASSERT_TRUE(lock);
+
+    test::TestProcess installer;
+    ASSERT_TRUE(installer.Start(InstallerPath()));
+    const HWND question = test::WaitForCopyQuestion(installer.Pid(), kInstallTimeout);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(test::WindowText(question), L"错误提示");
+    ASSERT_TRUE(test::PressDialogButton(question, IDABORT));
+    DWORD code = 1;
+    ASSERT_TRUE(installer.WaitExit(kInstallTimeout, &code));
+    EXPECT_EQ(code, 0u);
+
+    lock.reset();
+    EXPECT_EQ(test::ReadAll(first), std::vector<unsigned char>());
+    EXPECT_FALSE(FileExists(target + AnsiToWide(payload.records[1].fileName)));
+}
 
 }  // namespace
 }  // namespace vexa

@@ -2,10 +2,15 @@
 #include "tests/setup/SetupTestSupport.h"
 
 #include "framework/Handles.h"
+#include "setup/Registration.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Pump.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 
 namespace vexa::test {
 
@@ -96,6 +101,86 @@ std::wstring SystemText(HRESULT status) {
     std::wstring text = length && message ? std::wstring(message, length) : std::wstring();
     if (message) ::LocalFree(message);
     return text;
+}
+
+namespace {
+
+struct KeyValuePartial {
+    ULONG titleIndex;
+    ULONG type;
+    ULONG dataLength;
+    UCHAR data[256];
+};
+struct CountedName {
+    USHORT length;
+    USHORT maximumLength;
+    const wchar_t* buffer;
+};
+using QueryValueFn = LONG(WINAPI*)(HANDLE, const CountedName*, int, void*, ULONG, ULONG*);
+
+}  // namespace
+
+bool ReadRawValue(HKEY key, const wchar_t* name, DWORD& type, std::vector<unsigned char>& bytes) {
+    auto query = reinterpret_cast<QueryValueFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryValueKey")));
+    if (!query) return false;
+    const USHORT length = static_cast<USHORT>(wcslen(name) * sizeof(wchar_t));
+    const CountedName counted{length, length, name};
+    KeyValuePartial info{};
+    ULONG size = 0;
+    constexpr int kKeyValuePartialInformation = 2;
+    if (query(key, &counted, kKeyValuePartialInformation, &info, sizeof(info), &size) != 0) return false;
+    type = info.type;
+    bytes.assign(info.data, info.data + info.dataLength);
+    return true;
+}
+
+testing::AssertionResult SchemeValuesWritten() {
+    DWORD type = 0;
+    std::vector<unsigned char> raw;
+    // The class id as 38 characters without a terminating zero.
+    UniqueKey classes;
+    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, kSchemeClassKey, 0, KEY_READ, classes.put()) != ERROR_SUCCESS)
+        return testing::AssertionFailure() << "no class key";
+    if (!ReadRawValue(classes.get(), kSchemeFilterValue, type, raw))
+        return testing::AssertionFailure() << "no filter value";
+    if (type != REG_SZ || raw.size() != 38 * sizeof(wchar_t) ||
+        std::wstring(reinterpret_cast<const wchar_t*>(raw.data()), 38) != L"{839BF696-ED63-4ce3-B8B9-8AF33ADCCF43}")
+        return testing::AssertionFailure() << "filter value of type " << type << " and " << raw.size() << " bytes";
+
+    UniqueKey player;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSchemePlayerKey, 0, KEY_READ, player.put()) != ERROR_SUCCESS)
+        return testing::AssertionFailure() << "no player key";
+    if (!ReadRawValue(player.get(), kSchemeRuntimeValue, type, raw))
+        return testing::AssertionFailure() << "no runtime value";
+    DWORD runtime = 0;
+    if (raw.size() == sizeof(runtime)) std::memcpy(&runtime, raw.data(), sizeof(runtime));
+    if (type != REG_DWORD || raw.size() != sizeof(runtime) || runtime != 7)
+        return testing::AssertionFailure() << "runtime value of type " << type << ", " << raw.size()
+                                           << " bytes, " << runtime;
+    return testing::AssertionSuccess();
+}
+
+void RemoveSchemeValues() {
+    ::RegDeleteKeyW(HKEY_CLASSES_ROOT, kSchemeClassKey);
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSchemePlayerKey);
+}
+
+HWND WaitForCopyQuestion(DWORD pid, DWORD timeoutMs) {
+    WindowQuery query;
+    query.pid = pid;
+    query.className = L"#32770";
+    query.visibleOnly = true;
+    HWND question = nullptr;
+    PumpUntil([&] {
+        for (HWND box : FindTopWindows(query)) {
+            if (::GetDlgItem(box, IDABORT) && ::GetDlgItem(box, IDRETRY) && ::GetDlgItem(box, IDIGNORE) &&
+                !MessageBoxText(box).empty())
+                question = box;
+        }
+        return question != nullptr;
+    }, timeoutMs);
+    return question;
 }
 
 }  // namespace vexa::test

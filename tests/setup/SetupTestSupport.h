@@ -4,6 +4,7 @@
 
 #include "setup/Payload.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
@@ -28,5 +29,16 @@ struct FileTimes {
 bool ReadFileTimes(const std::wstring& path, FileTimes& times);
 // The system's text for `status`; empty when it has none.
 std::wstring SystemText(HRESULT status);
+
+// A value's type and bytes exactly as stored (the registry functions of
+// advapi32 may add a terminating zero to a string that has none).
+bool ReadRawValue(HKEY key, const wchar_t* name, DWORD& type, std::vector<unsigned char>& bytes);
+// Both scheme values, each with its exact type and bytes.
+testing::AssertionResult SchemeValuesWritten();
+void RemoveSchemeValues();
+
+// The visible Abort/Retry/Ignore question of the copy step shown by process
+// `pid`; null when none came in time. Pumps this thread's messages.
+HWND WaitForCopyQuestion(DWORD pid, DWORD timeoutMs);
 
 }  // namespace vexa::test
