@@ -167,20 +167,10 @@ void RemoveSchemeValues() {
 }
 
 HWND WaitForCopyQuestion(DWORD pid, DWORD timeoutMs) {
-    WindowQuery query;
-    query.pid = pid;
-    query.className = L"#32770";
-    query.visibleOnly = true;
-    HWND question = nullptr;
-    PumpUntil([&] {
-        for (HWND box : FindTopWindows(query)) {
-            if (::GetDlgItem(box, IDABORT) && ::GetDlgItem(box, IDRETRY) && ::GetDlgItem(box, IDIGNORE) &&
-                !MessageBoxText(box).empty())
-                question = box;
-        }
-        return question != nullptr;
-    }, timeoutMs);
-    return question;
+    return WaitForMessageBox(pid, timeoutMs, [](HWND box) {
+        return ::GetDlgItem(box, IDABORT) && ::GetDlgItem(box, IDRETRY) && ::GetDlgItem(box, IDIGNORE) &&
+               !MessageBoxText(box).empty();
+    });
 }
 
 }  // namespace vexa::test

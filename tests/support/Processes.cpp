@@ -117,7 +117,7 @@ bool PressDialogButton(HWND dialog, int id) {
     return ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != 0;
 }
 
-HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs) {
+HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs, const std::function<bool(HWND)>& accept) {
     WindowQuery query;
     query.pid = pid;
     query.className = L"#32770";
@@ -125,7 +125,7 @@ HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs) {
     HWND found = nullptr;
     PumpUntil([&] {
         for (HWND hwnd : FindTopWindows(query)) {
-            if (::GetDlgItem(hwnd, 0xFFFF)) {
+            if (::GetDlgItem(hwnd, 0xFFFF) && (!accept || accept(hwnd))) {
                 found = hwnd;
                 return true;
             }

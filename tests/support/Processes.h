@@ -4,6 +4,7 @@
 
 #include "framework/Handles.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,9 @@ std::wstring WindowText(HWND hwnd);
 // Presses button `id` (IDOK, IDYES, ...) of a dialog.
 bool PressDialogButton(HWND dialog, int id);
 // Waits for a message box of process `pid` (0: any) and returns it.
-HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs = 10000);
+// With `accept`, only a box it accepts counts (a question with certain
+// buttons, say).
+HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs = 10000, const std::function<bool(HWND)>& accept = {});
 
 // Has every top-level window of `pid` (and its children) paint now, so a
 // capture that follows shows finished drawing.

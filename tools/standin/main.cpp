@@ -4,23 +4,11 @@
 // its own folder (UTF-16LE with a byte-order mark), then exits with 0.
 
 #include "framework/Handles.h"
+#include "framework/ModulePath.h"
 
 #include <string>
 
 namespace {
-
-std::wstring ModulePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (n == 0) return {};
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 std::wstring CurrentFolder() {
     const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
@@ -34,7 +22,7 @@ std::wstring CurrentFolder() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const std::wstring self = ModulePath();
+    const std::wstring self = vexa::GetModuleFilePath();
     const size_t slash = self.find_last_of(L"\\/");
     if (slash == std::wstring::npos) return 0;
     const std::wstring logPath = self.substr(0, slash + 1) + L"standin.log";
