@@ -1,6 +1,8 @@
 // Template dialogs and the modal message loop.
 #include "Dialog.h"
 
+#include "framework/ThreadAffinity.h"
+
 namespace vexa {
 namespace {
 
@@ -86,6 +88,7 @@ void CDialog::EndDialog(INT_PTR result) {
         m_bEndModal = true;
         if (m_hWnd) ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wake the loop
     } else if (m_hWnd) {
+        AssertWindowThread(m_hWnd, "DestroyWindow");
         ::DestroyWindow(m_hWnd);
     }
 }

@@ -1,6 +1,8 @@
 // Binding of objects to windows and the shared window procedures.
 #include "Window.h"
 
+#include "framework/ThreadAffinity.h"
+
 #include <commctrl.h>
 
 namespace vexa {
@@ -16,6 +18,7 @@ CWindowBase::~CWindowBase() {
     if (m_hWnd) {
         HWND hwnd = m_hWnd;
         Unbind();
+        AssertWindowThread(hwnd, "DestroyWindow");
         if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
     }
 }
@@ -76,6 +79,7 @@ bool CWindow::Create(const wchar_t* className, const wchar_t* title, DWORD style
 }
 
 void CWindow::Destroy() {
+    AssertWindowThread(m_hWnd, "DestroyWindow");
     if (m_hWnd) ::DestroyWindow(m_hWnd);
 }
 

@@ -3,6 +3,7 @@
 #include "framework/ModulePath.h"
 #include "launcher/BoxMainDlg.h"
 #include "launcher/LaunchRules.h"
+#include "service/UpdateService.h"
 
 #include <commctrl.h>
 #include <ole2.h>
@@ -42,10 +43,29 @@ void CBoxApp::ExitInstance() {
     }
 }
 
+bool CBoxApp::WaitForLauncherToClose(DWORD ms) {
+    const ULONGLONG deadline = ::GetTickCount64() + ms;
+    for (;;) {
+        UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, L"vexabox"));
+        if (!mutex) return true;
+        if (::GetTickCount64() >= deadline) return false;
+        ::Sleep(100);
+    }
+}
+
 bool CBoxApp::HandOff(const std::wstring& target) {
     const std::wstring self = GetModuleFilePath();
+    // The launcher that started us is still closing (its workers stop, its
+    // windows go) and holds the "vexabox" lock until it has gone. Started
+    // before that, the new launcher would find the lock, take the old one
+    // for a running launcher and exit, leaving none at all.
+    WaitForLauncherToClose(kHandOffCloseWaitMs);
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (::CopyFileW(self.c_str(), target.c_str(), FALSE)) {
+            // The launcher is in place: the manifest of its update now
+            // describes the folder.
+            const size_t slash = target.find_last_of(L'\\');
+            if (slash != std::wstring::npos) CommitStagedManifest(target.substr(0, slash + 1));
             STARTUPINFOW si{};
             si.cb = sizeof(si);
             PROCESS_INFORMATION pi{};

@@ -13,10 +13,18 @@ public:
     // Runs start-up and exit; returns the process exit code.
     int Run();
 
-    // Copies the running program over `target` (20 attempts, 100 ms apart)
-    // and starts it. Returns false when every copy failed; does not return
-    // when the copy was started (or could not be: the process ends).
+    // How long a hand-off waits for the launcher that started it to close.
+    static constexpr DWORD kHandOffCloseWaitMs = 15000;
+
+    // Waits (bounded) until the old launcher has closed, copies the running
+    // program over `target` (20 attempts, 100 ms apart), puts the manifest
+    // of the update in place and starts the target. Returns false when
+    // every copy failed; does not return when the copy was started (or
+    // could not be: the process ends).
     static bool HandOff(const std::wstring& target);
+    // Waits up to `ms` until no process holds the "vexabox" lock; true when
+    // none does.
+    static bool WaitForLauncherToClose(DWORD ms);
     // Deletes `path` (10 attempts, 10 ms apart) and tells top-level windows
     // that settings changed once it is gone.
     static bool DeleteWithRetries(const std::wstring& path);

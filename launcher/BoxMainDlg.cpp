@@ -1,6 +1,7 @@
 // CBoxMainDlg: initialisation, painting, tray, timers, panels and shutdown.
 #include "BoxMainDlg.h"
 
+#include "framework/ThreadAffinity.h"
 #include "framework/MemoryDC.h"
 #include "framework/MessageBox.h"
 #include "framework/ModulePath.h"
@@ -13,7 +14,9 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <vector>
 
 namespace vexa {
 namespace {
@@ -35,16 +38,34 @@ const TitleButtonSpec kTitleButtons[] = {
     {L"Close", IDC_BTN_CLOSE, 316, 340, 316, 400, 316, 316, 24, false},
 };
 
-void BroadcastSettingsChange() {
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored);
-}
-
 // A shell folder's path, also when the folder does not exist yet (S_FALSE).
 std::wstring ShellFolder(int csidl) {
     wchar_t path[MAX_PATH] = {};
     const HRESULT hr = ::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
     return (hr == S_OK || hr == S_FALSE) ? std::wstring(path) : std::wstring();
+}
+
+// Folders of the system that must never become the launcher's program
+// folder (it keeps and empties folders of its own there).
+std::vector<std::wstring> SystemFolders() {
+    std::vector<std::wstring> folders;
+    for (int csidl : {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
+                      CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY,
+                      CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA,
+                      CSIDL_COMMON_APPDATA, CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, CSIDL_STARTMENU,
+                      CSIDL_STARTUP, CSIDL_INTERNET_CACHE}) {
+        std::wstring folder = ShellFolder(csidl);
+        if (folder.empty()) continue;
+        if (csidl == CSIDL_PROFILE) {
+            // The folder that holds every user's profile, too.
+            const size_t slash = folder.find_last_of(L'\\');
+            if (slash != std::wstring::npos && slash > 2) folders.push_back(folder.substr(0, slash));
+        }
+        folders.push_back(std::move(folder));
+    }
+    wchar_t temp[MAX_PATH + 1] = {};
+    if (::GetTempPathW(MAX_PATH + 1, temp)) folders.emplace_back(temp);
+    return folders;
 }
 
 }  // namespace
@@ -109,7 +130,7 @@ BOOL CBoxMainDlg::OnInitDialog() {
     try {
         if (LoadSkinImage(SkinImage{L"main.bmp", &m_bmpMain, nullptr})) {
             CreateTitleButtons();
-            ::SetTimer(m_hWnd, kTimerHidePanels, 5000, nullptr);
+            SetWindowTimer(m_hWnd, kTimerHidePanels, 5000);
         } else {
             m_bSetupMode = 1;
         }
@@ -120,6 +141,8 @@ BOOL CBoxMainDlg::OnInitDialog() {
     m_rssDlg.Create(m_hWnd);
     m_topPanel.Create(m_hWnd);
     m_bottomPanel.Create(m_hWnd);
+    m_topSlider.Attach(m_topPanel.GetHwnd(), m_hWnd, kTimerSlideTop, POINT{7, 27});
+    m_bottomSlider.Attach(m_bottomPanel.GetHwnd(), m_hWnd, kTimerSlideBottom, POINT{7, 171});
     for (CPanelDlg* panel : {static_cast<CPanelDlg*>(&m_topPanel), static_cast<CPanelDlg*>(&m_bottomPanel)}) {
         panel->m_bSetupMode = m_bSetupMode;
         panel->SetPicture(m_bmpMain.get());
@@ -147,9 +170,9 @@ BOOL CBoxMainDlg::OnInitDialog() {
     if (!m_bSetupMode) {
         TileList().SetProgramFolder(m_topPanel.installFolder);
         TileList().StartService();
-        ::SetTimer(m_hWnd, kTimerStartFeeds, 120000, nullptr);
+        SetWindowTimer(m_hWnd, kTimerStartFeeds, 120000);
     }
-    ::SetTimer(m_hWnd, kTimerPlacePanels, 10, nullptr);
+    SetWindowTimer(m_hWnd, kTimerPlacePanels, 10);
     ::SetWindowLongW(m_hWnd, GWL_STYLE, ::GetWindowLongW(m_hWnd, GWL_STYLE) | WS_MINIMIZEBOX);
     return TRUE;
 }
@@ -270,7 +293,7 @@ bool CBoxMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
         result = 0;
         return true;
     case WM_BOX_HIDEPANELS:
-        if (!TileList().m_bUpdating) ::SetTimer(m_hWnd, kTimerHidePanels, 10, nullptr);
+        if (!TileList().m_bUpdating) SetWindowTimer(m_hWnd, kTimerHidePanels, 10);
         result = 0;
         return true;
     case WM_BOX_SETUPSTEP:
@@ -283,10 +306,6 @@ bool CBoxMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
         return true;
     case WM_BOX_PROGRESS:
         OnProgress(static_cast<int>(lParam));
-        result = 0;
-        return true;
-    case WM_BOX_BOTTOMHIDDEN:
-        ::SetTimer(m_hWnd, kTimerBottomHidden, 100, nullptr);
         result = 0;
         return true;
     default:
@@ -329,12 +348,12 @@ void CBoxMainDlg::OnTimer(UINT_PTR id) {
     switch (id) {
     case kTimerHidePanels:
         if (TileList().m_bUpdating) return;  // wait for the next tick after the update
-        ::KillTimer(m_hWnd, kTimerHidePanels);
+        KillWindowTimer(m_hWnd, kTimerHidePanels);
         StartAnimation(kHideTop);
         StartAnimation(kHideBottom);
         break;
     case kTimerPlacePanels: {
-        ::KillTimer(m_hWnd, kTimerPlacePanels);
+        KillWindowTimer(m_hWnd, kTimerPlacePanels);
         ::ShowWindow(m_contentView.GetHwnd(), SW_SHOW);
         RECT window{};
         ::GetWindowRect(m_hWnd, &window);
@@ -345,14 +364,20 @@ void CBoxMainDlg::OnTimer(UINT_PTR id) {
         break;
     }
     case kTimerBottomHidden:
-        ::KillTimer(m_hWnd, kTimerBottomHidden);
-        ::KillTimer(m_hWnd, kTimerHidePanels);
+        KillWindowTimer(m_hWnd, kTimerBottomHidden);
+        KillWindowTimer(m_hWnd, kTimerHidePanels);
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
         ::ShowWindow(m_contentView.GetHwnd(), SW_SHOW);
         break;
     case kTimerStartFeeds:
-        ::KillTimer(m_hWnd, kTimerStartFeeds);
+        KillWindowTimer(m_hWnd, kTimerStartFeeds);
         m_rssDlg.Start(m_topPanel.installFolder);
+        break;
+    case kTimerSlideTop:
+        m_topSlider.OnTimer();
+        break;
+    case kTimerSlideBottom:
+        m_bottomSlider.OnTimer();
         break;
     default:
         break;
@@ -361,39 +386,32 @@ void CBoxMainDlg::OnTimer(UINT_PTR id) {
 
 void CBoxMainDlg::StartAnimation(int which) {
     if (m_bSetupMode) return;
-    CWorkerThread& thread = m_animations[which];
-    if (thread.IsRunning()) return;
-    HWND main = m_hWnd;
-    HWND panel = (which == kShowTop || which == kHideTop) ? m_topPanel.GetHwnd() : m_bottomPanel.GetHwnd();
-    const int offsetY = (which == kShowTop || which == kHideTop) ? 27 : 171;
-    thread.Start([which, main, panel, offsetY](CWorkerThread&) -> DWORD {
-        RECT window{};
-        if (!::GetWindowRect(main, &window)) return 1;
-        ::SetWindowPos(panel, nullptr, window.left + 7, window.top + offsetY, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        switch (which) {
-        case kShowTop:
-            ::AnimateWindow(panel, 500, AW_SLIDE | AW_ACTIVATE | AW_VER_POSITIVE);
-            ::RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-            break;
-        case kShowBottom:
-            ::AnimateWindow(panel, 500, AW_SLIDE | AW_ACTIVATE | AW_VER_NEGATIVE);
-            ::RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    switch (which) {
+    case kShowTop:
+        m_topSlider.Start({true, true, 500}, nullptr);
+        break;
+    case kShowBottom:
+        m_bottomSlider.Start({true, false, 500}, [this] { BroadcastSettingsChange(); });
+        break;
+    case kHideTop:
+        m_topSlider.Start({false, false, 1000}, nullptr);
+        break;
+    case kHideBottom:
+        m_bottomSlider.Start({false, true, 1000}, [this] {
+            SetWindowTimer(m_hWnd, kTimerBottomHidden, 100);
             BroadcastSettingsChange();
-            break;
-        case kHideTop:
-            ::AnimateWindow(panel, 1000, AW_SLIDE | AW_HIDE | AW_VER_NEGATIVE);
-            ::ShowWindow(panel, SW_HIDE);
-            break;
-        case kHideBottom:
-            ::AnimateWindow(panel, 1000, AW_SLIDE | AW_HIDE | AW_VER_POSITIVE);
-            ::ShowWindow(panel, SW_HIDE);
-            ::SendMessageW(main, WM_BOX_BOTTOMHIDDEN, 0, 0);
-            BroadcastSettingsChange();
-            break;
-        default:
-            break;
-        }
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+void CBoxMainDlg::BroadcastSettingsChange() {
+    if (m_broadcast.IsRunning()) return;  // one on its way says it already
+    m_broadcast.Start([](CWorkerThread&) -> DWORD {
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored);
         return 0;
     });
 }
@@ -401,10 +419,11 @@ void CBoxMainDlg::StartAnimation(int which) {
 void CBoxMainDlg::PlaceCompanions() {
     RECT window{};
     ::GetWindowRect(m_hWnd, &window);
-    if (m_topPanel.IsWindow() && ::IsWindowVisible(m_topPanel.GetHwnd()))
+    // A sliding panel follows the box from its next frame.
+    if (m_topPanel.IsWindow() && ::IsWindowVisible(m_topPanel.GetHwnd()) && !m_topSlider.IsRunning())
         ::SetWindowPos(m_topPanel.GetHwnd(), nullptr, window.left + 7, window.top + 27, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (m_bottomPanel.IsWindow() && ::IsWindowVisible(m_bottomPanel.GetHwnd()))
+    if (m_bottomPanel.IsWindow() && ::IsWindowVisible(m_bottomPanel.GetHwnd()) && !m_bottomSlider.IsRunning())
         ::SetWindowPos(m_bottomPanel.GetHwnd(), nullptr, window.left + 7, window.top + 171, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     PlaceProgressWindow();
@@ -489,14 +508,26 @@ void CBoxMainDlg::OnTrayMenu() {
 
 void CBoxMainDlg::OnSetupStep() {
     // Enter on a decorative panel must not reinstall a running launcher:
-    // the step belongs to the first-run pages only.
-    if (!m_bSetupMode) return;
-    CUpdateProgressDlg& progress = TileList().ProgressWindow();
-    if (progress.IsWindow()) progress.Bar().UseSetupPalette();
+    // the step belongs to the first-run pages only. It runs once: Enter
+    // while it runs (with "下一步" disabled) must not start it again under
+    // running downloads.
+    if (!m_bSetupMode || m_bSetupStepRunning) return;
 
     m_topPanel.UpdateData(true);
-    std::wstring& folder = m_topPanel.installFolder;
+    std::wstring folder = m_topPanel.installFolder;
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
     if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+    // The service empties "<folder>update": a drive root, a relative path or
+    // one of the system's folders is refused before anything is touched.
+    if (!IsAcceptableInstallFolder(folder, SystemFolders(), {ShellFolder(CSIDL_WINDOWS)})) {
+        ShowMessage(m_hWnd, L"请选择正确的安装路径！");
+        ::EnableWindow(m_bottomPanel.GetItem(IDC_NEXT), TRUE);
+        return;
+    }
+    m_bSetupStepRunning = true;
+    m_topPanel.installFolder = folder;
+    CUpdateProgressDlg& progress = TileList().ProgressWindow();
+    if (progress.IsWindow()) progress.Bar().UseSetupPalette();
 
     if (!FileExists(folder + L"vexabox.exe") || !FileExists(folder + L"default.zss")) {
         ::DeleteFileW((folder + L"data\\update.xml").c_str());
@@ -510,6 +541,7 @@ void CBoxMainDlg::OnSetupStep() {
             m_topPanel.m_strPrompt = L"请选择安装路径：";
             ::EnableWindow(m_bottomPanel.GetItem(IDC_NEXT), TRUE);
             ::RedrawWindow(m_topPanel.GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            m_bSetupStepRunning = false;
         }
         return;
     }
@@ -519,9 +551,10 @@ void CBoxMainDlg::OnSetupStep() {
 }
 
 void CBoxMainDlg::OnDestroy() {
-    // The animation threads position our panels: let them finish (they
-    // send to this thread, so keep answering sent messages meanwhile).
-    for (CWorkerThread& thread : m_animations) thread.StopPumpingSent(1500);
+    KillWindowTimer(m_hWnd, kTimerSlideTop);
+    KillWindowTimer(m_hWnd, kTimerSlideBottom);
+    // The broadcast also reaches our own windows: keep answering it.
+    m_broadcast.StopPumpingSent(1500);
     m_trayCall(NIM_DELETE, &m_nid);
     m_titleButtons.clear();
     ::RemovePropW(m_hWnd, L"vexabox");

@@ -11,6 +11,7 @@
 #include "framework/Dialog.h"
 #include "framework/Handles.h"
 #include "framework/WorkerThread.h"
+#include "launcher/PanelSlider.h"
 #include "launcher/Panels.h"
 #include "service/TileListDlg.h"
 #include "skin/SkinButton.h"
@@ -79,6 +80,7 @@ private:
     void PlaceCompanions();
     void PlaceProgressWindow();
     void StartAnimation(int which);
+    void BroadcastSettingsChange();
     void OnDestroy();
 
     CRssDlg m_rssDlg;
@@ -90,7 +92,13 @@ private:
     UniqueIcon m_hIcon;
     UniqueIcon m_hSmallIcon;
     std::vector<std::unique_ptr<CSkinButton>> m_titleButtons;
-    CWorkerThread m_animations[4];
+    // The top and the bottom panel's slides, run by timers of this window.
+    CPanelSlider m_topSlider;
+    CPanelSlider m_bottomSlider;
+    // Tells the other windows that settings changed, off this thread: a
+    // broadcast waits for every top-level window in turn.
+    CWorkerThread m_broadcast;
+    bool m_bSetupStepRunning = false;
     UINT m_uTaskbarCreated = 0;
     TrayCall m_trayCall = ::Shell_NotifyIconW;
 };

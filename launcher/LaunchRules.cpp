@@ -1,6 +1,50 @@
 #include "LaunchRules.h"
 
+#include "service/ServiceRules.h"
+
+#include <algorithm>
+
 namespace vexa {
+
+namespace {
+
+wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool MatchesFoldedAt(const std::wstring& text, size_t at, const std::wstring& part) {
+    if (text.size() < at || text.size() - at < part.size()) return false;
+    for (size_t i = 0; i < part.size(); ++i)
+        if (FoldAscii(text[at + i]) != FoldAscii(part[i])) return false;
+    return true;
+}
+
+bool StartsWithFolded(const std::wstring& text, const std::wstring& head) { return MatchesFoldedAt(text, 0, head); }
+
+// One part of a relative path, judged by the file-name rule on its ASCII
+// structure (other characters stand in as a plain letter).
+bool IsSafePathPart(const std::wstring& part) {
+    std::string bytes;
+    for (wchar_t c : part) bytes += c < 0x80 ? static_cast<char>(c) : 'x';
+    return IsSafeFileName(bytes);
+}
+
+// Case-insensitive (ASCII) search, as paths compare on Windows.
+size_t FindFolded(const std::wstring& text, const std::wstring& part) {
+    if (part.empty() || part.size() > text.size()) return part.empty() ? 0 : std::wstring::npos;
+    for (size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (MatchesFoldedAt(text, i, part)) return i;
+    return std::wstring::npos;
+}
+
+bool EqualsFolded(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && StartsWithFolded(a, b);
+}
+
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    return path;
+}
+
+}  // namespace
 
 BoxCommandLine ParseBoxCommandLine(const std::wstring& line) {
     BoxCommandLine result;
@@ -29,10 +73,13 @@ std::wstring ComputeInstallFolder(const InstallFolderInputs& in) {
     const bool plainDrive = !folder.empty() &&
                             ((folder[0] >= L'A' && folder[0] <= L'Z') ||
                              (folder[0] >= L'b' && folder[0] <= L'z' && folder.size() > 1 && folder[1] == L':'));
-    const bool fromCache = !in.browserCacheFolder.empty() && program.find(in.browserCacheFolder) != std::wstring::npos;
+    // Paths compare without regard to case: the desktop or the cache reached
+    // through another spelling is the same folder.
+    const bool fromCache =
+        !in.browserCacheFolder.empty() && FindFolded(program, in.browserCacheFolder) != std::wstring::npos;
     std::wstring install;
-    if (folder == in.desktopFolder || program.find(L"\\Temp\\Rar$EX") != std::wstring::npos || fromCache ||
-        !plainDrive) {
+    if (EqualsFolded(folder, in.desktopFolder) || FindFolded(program, L"\\Temp\\Rar$EX") != std::wstring::npos ||
+        fromCache || !plainDrive) {
         install = L"c:\\vexabox";
     } else {
         install = folder;
@@ -63,6 +110,63 @@ const LaunchRow& SelectLaunchRow(const std::wstring& name, const std::wstring& i
         if (name == row.name || id == row.id) return row;
     }
     return kLaunchRows[sizeof(kLaunchRows) / sizeof(kLaunchRows[0]) - 1];
+}
+
+bool IsWebAddress(const std::wstring& url) {
+    size_t host = 0;
+    if (StartsWithFolded(url, L"http://")) host = 7;
+    else if (StartsWithFolded(url, L"https://")) host = 8;
+    else return false;
+    if (url.size() <= host || url[host] == L'/' || url[host] == L'\\') return false;
+    return std::none_of(url.begin(), url.end(), [](wchar_t c) { return c <= L' ' || c == 0x7F; });
+}
+
+std::wstring ResolveProgramFile(const std::wstring& programFolder, const std::wstring& url) {
+    if (programFolder.empty() || programFolder.back() != L'\\' || url.empty()) return {};
+    std::wstring relative = url;
+    std::replace(relative.begin(), relative.end(), L'/', L'\\');
+    if (StartsWithFolded(relative, programFolder)) relative.erase(0, programFolder.size());
+    // What is left must be a plain relative path: no drive or scheme (their
+    // colon is refused below), no root or UNC start (an empty first part).
+    std::wstring path;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = relative.find(L'\\', start);
+        const std::wstring part = relative.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (!IsSafePathPart(part)) return {};
+        path += part;
+        if (end == std::wstring::npos) break;
+        path += L'\\';
+        start = end + 1;
+    }
+    return programFolder + path;
+}
+
+bool IsAcceptableInstallFolder(const std::wstring& typed, const std::vector<std::wstring>& systemFolders,
+                               const std::vector<std::wstring>& systemTrees) {
+    std::wstring folder = typed;
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    folder = WithoutTrailingSeparators(folder);
+    // "X:\\" and at least one folder below it.
+    const bool driveLetter = folder.size() > 3 && ((folder[0] >= L'A' && folder[0] <= L'Z') ||
+                                                   (folder[0] >= L'a' && folder[0] <= L'z'));
+    if (!driveLetter || folder[1] != L':' || folder[2] != L'\\') return false;
+    for (size_t start = 3;;) {
+        const size_t end = folder.find(L'\\', start);
+        if (!IsSafePathPart(folder.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start)))
+            return false;
+        if (end == std::wstring::npos) break;
+        start = end + 1;
+    }
+    for (const std::wstring& system : systemFolders) {
+        if (!system.empty() && EqualsFolded(folder, WithoutTrailingSeparators(system))) return false;
+    }
+    for (const std::wstring& tree : systemTrees) {
+        const std::wstring root = WithoutTrailingSeparators(tree);
+        if (root.empty()) continue;
+        if (EqualsFolded(folder, root) || StartsWithFolded(folder, root + L"\\")) return false;
+    }
+    return true;
 }
 
 std::wstring InstallFolderFromChoice(const std::wstring& chosen) {

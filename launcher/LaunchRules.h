@@ -51,6 +51,27 @@ struct LaunchRow {
 // name tried first in each row, rows in order); the last row otherwise.
 const LaunchRow& SelectLaunchRow(const std::wstring& name, const std::wstring& id);
 
+// What a tile's url may open through the shell. A web page: "http://" or
+// "https://" (any case), a host after it, no blanks or control characters.
+bool IsWebAddress(const std::wstring& url);
+// A program (or document) inside the program folder: the full path for a
+// relative name or path ("tv\\player.exe", "/" counting as "\\"), or for an
+// absolute path that already lies inside `programFolder` (compared without
+// regard to case). Empty for anything else: another drive or folder, a UNC
+// path, a scheme ("file:", "ms-settings:"), "." or ".." parts, characters or
+// device names Windows treats specially. `programFolder` ends with "\\".
+std::wstring ResolveProgramFile(const std::wstring& programFolder, const std::wstring& url);
+
+// Whether the first-run pages may install into `folder` (as typed, ending
+// with a backslash; "/" counts as "\\"): an absolute folder below a drive
+// root whose parts are plain names, which is none of `systemFolders` (the
+// system's own folders: Windows, program files, the profile, the desktop
+// ...) and lies nowhere inside `systemTrees` (the Windows folder). Compared
+// without regard to case. An empty, relative, drive-root or network folder
+// is refused: the service would empty its "update" folder.
+bool IsAcceptableInstallFolder(const std::wstring& folder, const std::vector<std::wstring>& systemFolders,
+                               const std::vector<std::wstring>& systemTrees);
+
 // The install folder for a folder picked in the folder browser: the pick
 // with "\vexabox" below it (a drive root keeps a single backslash).
 std::wstring InstallFolderFromChoice(const std::wstring& chosen);

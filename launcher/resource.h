@@ -1,5 +1,7 @@
-// Resource ids of vexabox.
+// Resource ids of vexabox. The tile list's own ids come from the service.
 #pragma once
+
+#include "service/ServiceResources.h"
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
@@ -11,9 +13,6 @@
 #define IDD_RSS                 104
 #define IDD_TOPPANEL            129
 #define IDD_BOTTOMPANEL         130
-#define IDD_UPDATEPROGRESS      131
-#define IDD_TILELIST            136
-#define IDD_CONTENTVIEW         137
 
 // Icons, menus, strings
 #define IDR_MAINFRAME           128
@@ -25,7 +24,6 @@
 #define IDC_BTN_SETTOTOP        1001
 #define IDC_BTN_CLOSE           1002
 #define IDC_INSTALLFOLDER       1006
-#define IDC_UPDATEPROGRESS      1015
 #define IDC_BROWSE              1019
 #define IDC_CANCELSETUP         1019
 #define IDC_NEXT                1020

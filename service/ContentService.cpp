@@ -5,6 +5,7 @@
 #include "service/ClickCount.h"
 #include "framework/FileOps.h"
 #include "service/ServiceRules.h"
+#include "service/XmlGate.h"
 
 #include <tinyxml.h>
 
@@ -16,14 +17,15 @@ namespace {
 
 constexpr char kContentPath[] = "/vexabox/content.xml";
 
-// Loads `path` into the reader's validation document: whether it is a
-// well-formed XML file.
-bool ValidatesAsXml(CContentXml& reader, const std::wstring& path) {
+// Whether the local file passes the same check as a download: the XML gate
+// and a "content" root.
+bool ValidatesAsContent(CContentXml& reader, const std::wstring& path) {
     FILE* file = _wfopen(path.c_str(), L"rb");
     if (!file) return false;
-    const bool ok = reader.ValidateXml(file, nullptr);
+    std::string bytes;
+    const bool read = ReadXmlFile(file, bytes);
     std::fclose(file);
-    return ok;
+    return read && reader.ValidateXml(bytes, "content");
 }
 
 bool LoadContent(CContentXml& reader, const std::wstring& path) {
@@ -37,7 +39,8 @@ bool LoadContent(CContentXml& reader, const std::wstring& path) {
 
 std::wstring TileImageFile(const std::wstring& programFolder, const std::string& imageUrl) {
     const std::string name = ImageFileName(imageUrl);
-    if (name.empty() || !IsSafeFileName(name)) return {};
+    // A picture never lands on one of the service's own files.
+    if (name.empty() || !IsSafeFileName(name) || IsServiceFileName(name)) return {};
     return programFolder + L"data\\" + TextToWide(name);
 }
 
@@ -56,11 +59,14 @@ void CContentService::Shutdown() {
 int CContentService::FetchContent(const std::string& address, const std::string& path, const std::wstring& localFile) {
     m_strLocalVersion.clear();
     if (!m_pReader) return 0;
+    CContentXml& reader = *m_pReader;
     auto download = [&] {
-        std::lock_guard<std::mutex> hold(m_pReader->ValidationMutex());
-        return DownloadXml(m_fetch, address, path, localFile, m_pReader->ValidationDocument()) ? 2 : 0;
+        const XmlValidator validate = [&reader](const std::string& bytes) {
+            return reader.ValidateXml(bytes, "content");
+        };
+        return DownloadXml(m_fetch, address, path, localFile, validate) ? 2 : 0;
     };
-    if (!ValidatesAsXml(*m_pReader, localFile)) {
+    if (!ValidatesAsContent(reader, localFile)) {
         ::DeleteFileW(localFile.c_str());
         return download();
     }
@@ -82,19 +88,39 @@ bool CContentService::GetImgFromXml(const std::wstring& localFile) {
     for (const ContentItem& item : m_pReader->Items()) {
         if (m_fetch.Cancelled()) return false;
         const std::wstring file = TileImageFile(m_strProgramFolder, item.imageurl);
-        if (!file.empty()) DownloadUrlFile(TextToWide(item.imageurl), file, 5);
+        if (!file.empty()) DownloadUrlFile(TextToWide(item.imageurl), file, 5, &m_fetch);
     }
     return true;
+}
+
+void CContentService::QueueMissingPictures(std::vector<MissingPicture> pictures) {
+    std::lock_guard<std::mutex> hold(m_picturesLock);
+    m_missingPictures = std::move(pictures);
+}
+
+void CContentService::ShowTiles(CWorkerThread& self) {
+    ::SendMessageW(m_hTileList, WM_TILES_SHOWBAR, 0, 0);
+    std::vector<MissingPicture> pictures;
+    {
+        std::lock_guard<std::mutex> hold(m_picturesLock);
+        pictures.swap(m_missingPictures);
+    }
+    bool arrived = false;
+    for (const MissingPicture& picture : pictures) {
+        if (self.StopRequested()) return;
+        arrived = DownloadUrlFile(picture.url, picture.file, 1, &m_fetch) || arrived;
+    }
+    if (arrived && !self.StopRequested()) ::SendMessageW(m_hTileList, WM_TILES_PICTURESREADY, 0, 0);
 }
 
 DWORD CContentService::ThreadContent(CWorkerThread& self) {
     const std::wstring localFile = m_strProgramFolder + L"data\\content.xml";
     // The tiles come up at once from what is already here.
-    ::SendMessageW(m_hTileList, WM_TILES_SHOWBAR, 0, 0);
+    ShowTiles(self);
     const int fetched = FetchContent(m_strServer, kContentPath, localFile);
     if (self.StopRequested()) return 1;
     if (fetched == 2) {
-        if (GetImgFromXml(localFile) && !self.StopRequested()) ::SendMessageW(m_hTileList, WM_TILES_SHOWBAR, 0, 0);
+        if (GetImgFromXml(localFile) && !self.StopRequested()) ShowTiles(self);
         const std::string address = m_pReader->ClickCountAddress();
         if (!address.empty() && !self.StopRequested()) {
             std::string version;

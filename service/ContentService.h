@@ -9,11 +9,20 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace vexa {
 
-constexpr UINT WM_TILES_SHOWBAR = WM_USER + 24;  // rebuild the tiles from the local content file
+constexpr UINT WM_TILES_SHOWBAR = WM_USER + 24;        // rebuild the tiles from the local content file
+constexpr UINT WM_TILES_PICTURESREADY = WM_USER + 25;  // missing tile pictures have arrived
+
+// A tile picture that is not on the disk yet: where to fetch it, where it goes.
+struct MissingPicture {
+    std::wstring url;
+    std::wstring file;
+};
 
 class CContentService {
 public:
@@ -39,8 +48,14 @@ public:
 
     const std::string& LocalContentVersion() const { return m_strLocalVersion; }
 
+    // The tile list's rebuild lists the pictures it lacks; the content
+    // thread fetches them (one attempt each) right after the rebuild.
+    void QueueMissingPictures(std::vector<MissingPicture> pictures);
+
 private:
     DWORD ThreadContent(CWorkerThread& self);
+    // Rebuilds the tiles, then fetches the pictures the rebuild found missing.
+    void ShowTiles(CWorkerThread& self);
 
     HWND m_hTileList = nullptr;
     CContentXml* m_pReader = nullptr;
@@ -49,6 +64,8 @@ private:
     std::string m_strLocalVersion;
     CFetchControl m_fetch;
     CWorkerThread m_thread;
+    std::mutex m_picturesLock;
+    std::vector<MissingPicture> m_missingPictures;  // under m_picturesLock
 };
 
 // The local file of a tile picture: "data\" + the URL's file name; empty

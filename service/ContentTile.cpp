@@ -1,8 +1,9 @@
 #include "ContentTile.h"
 
+#include "framework/ThreadAffinity.h"
 #include "framework/MemoryDC.h"
 #include "framework/Text.h"
-#include "service/HttpFetch.h"
+#include "service/ContentService.h"
 #include "service/ServiceRules.h"
 #include "skin/SkinImage.h"
 
@@ -24,10 +25,8 @@ void Blit(HDC dc, HBITMAP bitmap, int x, int y, int width, int height) {
 
 CContentTile::CContentTile() = default;
 
+// A running launch works on its own snapshot and carries on without us.
 CContentTile::~CContentTile() {
-    // A launch still running (a question on screen, a slow start) is given
-    // a moment, then ended: the tile it reads is going away.
-    m_launchThread.StopPumpingSent(1000);
     if (m_hWnd) ::DestroyWindow(m_hWnd);
 }
 
@@ -51,12 +50,16 @@ void CContentTile::SetClickCountAddress(const std::string& address) {
 
 void CContentTile::SetImageUrl(const std::string& imageUrl) {
     m_strImageUrl = imageUrl;
-    const std::string name = ImageFileName(imageUrl);
-    if (name.empty() || !IsSafeFileName(name)) return;  // never a path outside "data\"
-    const std::wstring file = m_strProgramFolder + L"data\\" + TextToWide(name);
-    if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
-        DownloadUrlFile(TextToWide(imageUrl), file, 1);
-    LoadImageFileRetry(file, m_picture, &m_pictureSize, m_hWnd);
+    // Never a path outside "data\", nor one of the service's own files there.
+    m_strPictureFile = TileImageFile(m_strProgramFolder, imageUrl);
+    if (!m_strPictureFile.empty() && ::GetFileAttributesW(m_strPictureFile.c_str()) != INVALID_FILE_ATTRIBUTES)
+        LoadImageFileRetry(m_strPictureFile, m_picture, &m_pictureSize, m_hWnd);
+}
+
+void CContentTile::ReloadPicture() {
+    if (!NeedsPicture() || ::GetFileAttributesW(m_strPictureFile.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (LoadImageFileRetry(m_strPictureFile, m_picture, &m_pictureSize, m_hWnd))
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CContentTile::SetTexts(const std::wstring& name, const std::wstring& id, const std::wstring& url,
@@ -120,7 +123,7 @@ bool CContentTile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
         if (!m_bHover) {
             m_bHover = true;
             ::InvalidateRect(m_hWnd, nullptr, FALSE);
-            ::SetTimer(m_hWnd, kTimerHover, 100, nullptr);
+            SetWindowTimer(m_hWnd, kTimerHover, 100);
         }
         if (m_toolTip.IsCreated()) m_toolTip.SetText(m_strDescription);
         result = 0;
@@ -143,18 +146,18 @@ bool CContentTile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
 }
 
 void CContentTile::OnLeftButtonDown(WPARAM flags) {
-    ::SetFocus(::GetParent(m_hWnd));
+    FocusWindow(::GetParent(m_hWnd));
     if (flags & kConfirmedClick) {
         StartLaunch();
         return;
     }
     m_bClickPending = true;
-    ::SetTimer(m_hWnd, kTimerClick, kClickDelayMs, nullptr);
+    SetWindowTimer(m_hWnd, kTimerClick, kClickDelayMs);
 }
 
 void CContentTile::OnTimer(UINT_PTR id) {
     if (id == kTimerClick) {
-        ::KillTimer(m_hWnd, kTimerClick);
+        KillWindowTimer(m_hWnd, kTimerClick);
         if (m_bClickPending) {
             m_bClickPending = false;
             ::PostMessageW(m_hWnd, WM_LBUTTONDOWN, kConfirmedClick | MK_LBUTTON, 0);
@@ -166,7 +169,7 @@ void CContentTile::OnTimer(UINT_PTR id) {
         RECT client{};
         ::GetClientRect(m_hWnd, &client);
         if (!::PtInRect(&client, cursor)) {
-            ::KillTimer(m_hWnd, kTimerHover);
+            KillWindowTimer(m_hWnd, kTimerHover);
             m_bHover = false;
             ::InvalidateRect(m_hWnd, nullptr, FALSE);
         }
@@ -175,15 +178,16 @@ void CContentTile::OnTimer(UINT_PTR id) {
 
 void CContentTile::StartLaunch() {
     // One launch per tile at a time: a click while it runs is dropped.
-    if (m_bLaunching || !m_launch) return;
-    m_bLaunching = true;
-    m_launchThread.Join(1000);  // the previous launch has cleared its flag and is leaving
-    const bool started = m_launchThread.Start([this](CWorkerThread&) -> DWORD {
-        m_launch(*this);
-        m_bLaunching = false;
-        return 1;
-    });
-    if (!started) m_bLaunching = false;
+    if (m_bLaunching->load() || !m_launch || !m_pRunner) return;
+    LaunchRequest request;
+    request.name = m_strName;
+    request.id = m_strId;
+    request.url = m_strUrl;
+    request.programFolder = m_strProgramFolder;
+    if (m_bClickCountOn) request.clickCountAddress = m_strClickCountIp;
+    request.tile = m_hWnd;
+    request.tileList = ::GetParent(m_hWnd);
+    m_pRunner->Start(m_launch, std::move(request), m_bLaunching);
 }
 
 }  // namespace vexa

@@ -6,11 +6,11 @@
 
 #include "framework/Handles.h"
 #include "framework/Window.h"
-#include "framework/WorkerThread.h"
+#include "service/LaunchRunner.h"
 #include "skin/ToolTip.h"
 
 #include <atomic>
-#include <functional>
+#include <memory>
 #include <string>
 
 namespace vexa {
@@ -24,8 +24,6 @@ public:
     // tile itself after the double-click window.
     static constexpr WPARAM kConfirmedClick = 0x8000;
 
-    using LaunchAction = std::function<void(CContentTile& tile)>;
-
     CContentTile();
     ~CContentTile() override;
 
@@ -35,11 +33,22 @@ public:
     void SetProgramFolder(const std::wstring& folder) { m_strProgramFolder = folder; }
     // Copied only when it names a server ("no" or empty switch counting off).
     void SetClickCountAddress(const std::string& address);
-    // Loads the picture from "data\" (downloading it once when missing).
+    // Loads the picture from "data\" when it is there. A missing picture is
+    // fetched by the content thread (never here: this is the window thread),
+    // which then asks the tile to ReloadPicture().
     void SetImageUrl(const std::string& imageUrl);
+    // The picture's file below "data\"; empty when the URL names no usable file.
+    const std::wstring& PictureFile() const { return m_strPictureFile; }
+    bool NeedsPicture() const { return !m_picture && !m_strPictureFile.empty(); }
+    void ReloadPicture();
     void SetTexts(const std::wstring& name, const std::wstring& id, const std::wstring& url,
                   const std::wstring& description);
-    void SetLaunchAction(LaunchAction action) { m_launch = std::move(action); }
+    // What a confirmed click runs, and the runner it runs on (owned by the
+    // tile list, so a launch outlives a rebuild of the tiles).
+    void SetLaunchAction(LaunchAction action, CLaunchRunner* runner) {
+        m_launch = std::move(action);
+        m_pRunner = runner;
+    }
     void CreateToolTip();
 
     const std::wstring& Name() const { return m_strName; }
@@ -51,7 +60,7 @@ public:
     bool ClickCountOn() const { return m_bClickCountOn; }
     bool HasPicture() const { return static_cast<bool>(m_picture); }
     bool IsHovered() const { return m_bHover; }
-    bool IsLaunching() const { return m_bLaunching; }
+    bool IsLaunching() const { return m_bLaunching->load(); }
     const CToolTip& ToolTip() const { return m_toolTip; }
 
     // Draws the tile as it looks now into `dc` at (0, 0).
@@ -73,15 +82,17 @@ private:
     int m_nHeight = 80;
     bool m_bHover = false;
     bool m_bClickPending = false;
-    std::atomic<bool> m_bLaunching{false};
+    // Shared with the launch thread, which clears it when it ends.
+    std::shared_ptr<std::atomic<bool>> m_bLaunching = std::make_shared<std::atomic<bool>>(false);
     std::wstring m_strProgramFolder;
     std::string m_strClickCountIp;
     bool m_bClickCountOn = false;
     std::wstring m_strName, m_strId, m_strUrl, m_strDescription;
     std::string m_strImageUrl;
+    std::wstring m_strPictureFile;
     CToolTip m_toolTip;
     LaunchAction m_launch;
-    CWorkerThread m_launchThread;
+    CLaunchRunner* m_pRunner = nullptr;
 };
 
 }  // namespace vexa

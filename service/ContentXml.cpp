@@ -2,6 +2,8 @@
 // server address; and the check that downloaded XML files parse.
 #include "service/ContentXml.h"
 
+#include "service/XmlGate.h"
+
 #include <cstring>
 
 namespace vexa {
@@ -45,12 +47,11 @@ bool CContentXml::ReadField(int slot, const char* text) {
     }
 }
 
-bool CContentXml::ValidateXml(std::FILE* source, std::FILE* rewriteTo) {
+bool CContentXml::ValidateXml(const std::string& bytes, const char* rootName) {
     const std::lock_guard<std::mutex> lock(m_validationLock);
-    if (!source || !m_validation.LoadFile(source, TIXML_ENCODING_UTF8)) return false;
-    if (!rewriteTo) return true;
-    m_validation.Print(rewriteTo, 0);
-    return std::fflush(rewriteTo) == 0 && !std::ferror(rewriteTo);
+    if (!vexa::LoadXmlBytes(m_validation, bytes)) return false;
+    const TiXmlElement* root = m_validation.RootElement();
+    return root && (!rootName || root->ValueStr() == rootName);
 }
 
 }  // namespace vexa

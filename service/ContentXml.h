@@ -36,14 +36,12 @@ public:
     // kClickCountAddressSize - 1 bytes; empty when the root has none.
     const std::string& ClickCountAddress() const { return m_strClickCountAddress; }
 
-    // The second document, for checking downloads. The content thread and
-    // the update thread both download, so users hold ValidationMutex().
+    // The second document, for checking downloads and the local copy.
     TiXmlDocument& ValidationDocument() { return m_validation; }
-    std::mutex& ValidationMutex() { return m_validationLock; }
-    // Under ValidationMutex(): loads `source` (binary, UTF-8) into the
-    // validation document and, when it loads and `rewriteTo` is given,
-    // prints the document there. True when it loaded (and was written).
-    bool ValidateXml(std::FILE* source, std::FILE* rewriteTo);
+    // Whether `bytes` pass the XML gate and parse with a root element named
+    // `rootName` (any root when null). The content thread and the update
+    // thread both check downloads here, one at a time.
+    bool ValidateXml(const std::string& bytes, const char* rootName);
 
 protected:
     void ClearRecords() override;
@@ -61,7 +59,7 @@ private:
     std::string m_strClickCountAddress;
     std::mutex m_loadLock;
     TiXmlDocument m_validation;
-    std::mutex m_validationLock;
+    std::mutex m_validationLock;  // guards m_validation
 };
 
 // Fills the content reader's element-name table as the service start does:

@@ -3,11 +3,12 @@
 // thread closes the handles under the routine's feet, which then fails.
 #include "HttpFetch.h"
 
+#include "framework/FileOps.h"
 #include "framework/MessageBox.h"
 #include "framework/ModulePath.h"
 #include "framework/Text.h"
+#include "service/XmlGate.h"
 
-#include <tinyxml.h>
 #include <urlmon.h>
 
 #include <algorithm>
@@ -76,6 +77,9 @@ constexpr size_t kMinVersionText = 10;  // a shorter answer cannot hold a versio
 constexpr DWORD kFileBlock = 1024;
 constexpr char kVersionNumberPath[] = "/vexabox/versionnumber.txt";
 constexpr DWORD kLowestStatus = 100;
+// The version-number file holds two short lines; a body that goes on and on
+// is not one.
+constexpr unsigned long long kMaxVersionFileBytes = 64 * 1024;
 
 std::string FormatServerUrl(const std::string& address, const std::string& path) {
     return "http://" + address + path;
@@ -308,26 +312,31 @@ private:
 };
 
 enum class BodyResult {
-    Whole,   // every byte announced (or, without a Content-Length, until the end)
-    Short,   // the connection ended before the announced Content-Length
-    Failed,  // a read or the block sink failed, or the fetch was cancelled
+    Whole,     // every byte announced (or, without a Content-Length, until the end)
+    Short,     // the connection ended before the announced Content-Length
+    TooLong,   // more than the caller's limit was announced or sent
+    Failed,    // a read or the block sink failed, or the fetch was cancelled
 };
 
 // Reads the body in blocks of at most `blockSize` bytes, handing each to
 // `onBlock`. A connection that closes early ends the reads like a proper end
-// of data, so the byte count is held against the Content-Length.
+// of data, so the byte count is held against the Content-Length. A body
+// announced or found longer than `limit` bytes (when not negative) is cut
+// off: nothing past the limit reaches `onBlock`.
 template <typename OnBlock>
-BodyResult ReadBody(CUrlSession& session, DWORD blockSize, OnBlock onBlock) {
+BodyResult ReadBody(CUrlSession& session, DWORD blockSize, long long limit, OnBlock onBlock) {
     DWORD announced = 0;
     DWORD size = sizeof(announced);
     const bool hasLength = ::HttpQueryInfoA(session.Url(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER,
                                             &announced, &size, nullptr) != FALSE;
+    if (limit >= 0 && hasLength && announced > static_cast<unsigned long long>(limit)) return BodyResult::TooLong;
     unsigned long long received = 0;
     for (;;) {
         const char* data = nullptr;
         DWORD read = 0;
         if (!session.Read(blockSize, data, read)) return BodyResult::Failed;
         if (read == 0) break;
+        if (limit >= 0 && received + read > static_cast<unsigned long long>(limit)) return BodyResult::TooLong;
         received += read;
         if (!onBlock(data, read)) return BodyResult::Failed;
     }
@@ -339,7 +348,10 @@ BodyResult ReadBody(CUrlSession& session, DWORD blockSize, OnBlock onBlock) {
 // the caller's stack for the length of the synchronous download.
 class CStatusCallback final : public IBindStatusCallback, public IServiceProvider, public IHttpNegotiate {
 public:
+    CStatusCallback(CFetchControl* control, unsigned long maxBytes) noexcept
+        : m_control(control), m_maxBytes(maxBytes) {}
     DWORD Status() const noexcept { return m_status; }
+    bool TooLarge() const noexcept { return m_tooLarge; }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
@@ -378,11 +390,19 @@ public:
         return S_OK;
     }
 
-    // IBindStatusCallback: nothing to add to the download itself.
+    // IBindStatusCallback: nothing else to add to the download itself.
     HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override { return S_OK; }
+    // Returning E_ABORT ends the download: on a cancel, and past the size cap.
+    HRESULT STDMETHODCALLTYPE OnProgress(ULONG progress, ULONG, ULONG, LPCWSTR) override {
+        if (m_control && m_control->Cancelled()) return E_ABORT;
+        if (progress > m_maxBytes) {
+            m_tooLarge = true;
+            return E_ABORT;
+        }
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return S_OK; }
@@ -391,40 +411,15 @@ public:
 private:
     LONG m_refs = 1;
     DWORD m_status = 0;  // 0: no HTTP answer seen (another scheme)
+    CFetchControl* m_control;
+    unsigned long m_maxBytes;
+    bool m_tooLarge = false;
 };
 
-struct StdioCloser {
-    void operator()(FILE* file) const noexcept { std::fclose(file); }
-};
-using UniqueStdio = std::unique_ptr<FILE, StdioCloser>;
-
-UniqueFile CreateForWriting(const std::wstring& path) {
-    return UniqueFile(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
-}
-
-bool WriteAll(HANDLE file, const char* data, DWORD size) {
-    DWORD written = 0;
-    return ::WriteFile(file, data, size, &written, nullptr) && written == size;
-}
-
-bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path) {
-    const UniqueStdio file(_wfopen(path.c_str(), L"rb"));
-    return file && document.LoadFile(file.get(), TIXML_ENCODING_UTF8);
-}
-
-// Replaces localFile by the document as TinyXML prints it (text mode, so
-// line ends become CR LF) and drops the staging file.
-bool WriteXmlFile(const TiXmlDocument& document, const std::wstring& localFile, const std::wstring& staging) {
-    ::DeleteFileW(localFile.c_str());
-    {
-        const UniqueStdio file(_wfopen(localFile.c_str(), L"w"));
-        if (!file) return false;
-        document.Print(file.get());
-        if (std::ferror(file.get())) return false;
-    }
-    ::DeleteFileW(staging.c_str());
-    return true;
+unsigned long long FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return ~0ull;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 }  // namespace
@@ -432,8 +427,8 @@ bool WriteXmlFile(const TiXmlDocument& document, const std::wstring& localFile, 
 // --- the routines ----------------------------------------------------------------
 
 bool DownloadXml(CFetchControl& control, const std::string& address, const std::string& path,
-                 const std::wstring& localFile, TiXmlDocument& validation) {
-    if (address.empty() || path.empty() || localFile.empty()) return false;
+                 const std::wstring& localFile, const XmlValidator& validate) {
+    if (address.empty() || path.empty() || localFile.empty() || !validate) return false;
     const std::string url = FormatServerUrl(address, path);
     const std::wstring staging = localFile + L".tmp";
     for (int attempt = 0; attempt < kXmlAttempts; ++attempt) {
@@ -444,19 +439,23 @@ bool DownloadXml(CFetchControl& control, const std::string& address, const std::
         if (!session.QueryStatus(status)) return false;
         if (status != HTTP_STATUS_OK) continue;
 
-        BodyResult body = BodyResult::Short;
-        {
-            const UniqueFile file = CreateForWriting(staging);
-            if (file) {
-                body = ReadBody(session, kXmlBlock,
-                                [&](const char* data, DWORD size) { return WriteAll(file.get(), data, size); });
-            }
-        }
+        std::string bytes;
+        const BodyResult body = ReadBody(session, kXmlBlock, static_cast<long long>(kMaxXmlFileBytes),
+                                         [&](const char* data, DWORD size) {
+                                             bytes.append(data, size);
+                                             return true;
+                                         });
         if (body == BodyResult::Failed) return false;
-        // A body cut short counts as an invalid file: it is never validated,
-        // even when the part that came happens to be well formed.
-        if (body == BodyResult::Whole && LoadXmlFile(validation, staging))
-            return WriteXmlFile(validation, localFile, staging);
+        // A body cut short or over the cap counts as an invalid file: it is
+        // never checked, even when the part that came happens to be XML.
+        if (body == BodyResult::Whole && validate(bytes)) {
+            // What is stored is exactly what was checked.
+            if (!WriteWholeFile(staging, bytes) || !ReplaceWithFile(staging, localFile)) {
+                ::DeleteFileW(staging.c_str());
+                return false;
+            }
+            return true;
+        }
         if (control.Cancelled()) return false;
         if (attempt == kXmlAttempts - 1) ShowMessage(nullptr, L"更新的XML有错,更新失败!");
     }
@@ -489,30 +488,41 @@ bool GetRemoteVersion(CFetchControl& control, const std::string& address, const 
     return FindVersionComment(text, version) && !version.empty();
 }
 
-bool DownloadFile(CFetchControl& control, const std::string& url, const std::wstring& localFile, long& bytes) {
+bool DownloadFile(CFetchControl& control, const std::string& url, const std::wstring& localFile, long& bytes,
+                  long long maxBytes) {
     if (url.empty() || localFile.empty()) return false;
     CUrlSession session(control);
     if (!session.Open(url)) return false;
-    const UniqueFile file = CreateForWriting(localFile);
-    if (!file) return false;
+    CFileWriter file;
+    if (!file.Create(localFile)) return false;
     DWORD status = 0;
     if (!session.QueryStatus(status) || status != HTTP_STATUS_OK) return false;
-    const BodyResult body = ReadBody(session, kFileBlock, [&](const char* data, DWORD size) {
-        if (!WriteAll(file.get(), data, size)) return false;
+    const BodyResult body = ReadBody(session, kFileBlock, maxBytes, [&](const char* data, DWORD size) {
+        if (!file.Write(data, size)) return false;
         bytes += static_cast<long>(size);
         control.AddProgress(static_cast<long>(size));
         return true;
     });
-    return body == BodyResult::Whole;
+    // The file counts only when its last bytes reached the disk and it closed.
+    return file.Close() && body == BodyResult::Whole;
 }
 
-bool DownloadUrlFile(const std::wstring& url, const std::wstring& localFile, int attempts) {
+bool DownloadUrlFile(const std::wstring& url, const std::wstring& localFile, int attempts, CFetchControl* control,
+                     unsigned long maxBytes) {
     if (url.empty() || localFile.empty()) return false;
+    const std::wstring staging = localFile + L".tmp";
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        CStatusCallback status;
-        if (FAILED(::URLDownloadToFileW(nullptr, url.c_str(), localFile.c_str(), 0, &status))) continue;
-        if (status.Status() == 0 || (status.Status() >= 200 && status.Status() < 300)) return true;
-        ::DeleteFileW(localFile.c_str());  // an error page, not the file asked for
+        if (control && control->Cancelled()) break;
+        CStatusCallback status(control, maxBytes);
+        const HRESULT hr = ::URLDownloadToFileW(nullptr, url.c_str(), staging.c_str(), 0, &status);
+        const bool httpOk = status.Status() == 0 || (status.Status() >= 200 && status.Status() < 300);
+        // An error page is not the file asked for; a file past the cap is
+        // refused, also when the download ended before noticing it.
+        if (SUCCEEDED(hr) && httpOk && !status.TooLarge() && FileSize(staging) <= maxBytes &&
+            ReplaceWithFile(staging, localFile))
+            return true;
+        ::DeleteFileW(staging.c_str());
+        if (status.TooLarge()) break;  // the next attempt would bring the same
     }
     return false;
 }
@@ -534,7 +544,7 @@ bool GetVersionNumber(CFetchControl& control, const std::string& address, std::s
 
     // Each block is searched on its own; a marker's value is the rest of the
     // block (the comparison looks at its first characters only).
-    const BodyResult body = ReadBody(session, kFileBlock, [&](const char* data, DWORD size) {
+    const BodyResult body = ReadBody(session, kFileBlock, kMaxVersionFileBytes, [&](const char* data, DWORD size) {
         const std::string block(data, size);
         const size_t lowAt = block.find("VL:");
         if (lowAt != std::string::npos) low = block.substr(lowAt + 3);

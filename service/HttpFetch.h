@@ -18,6 +18,9 @@ class TiXmlDocument;
 
 namespace vexa {
 
+// Pictures and other files fetched through the system's URL download.
+constexpr unsigned long kMaxUrlFileBytes = 4ul * 1024ul * 1024ul;
+
 namespace detail {
 struct InternetCloser {
     static HINTERNET Empty() noexcept { return nullptr; }
@@ -69,24 +72,36 @@ private:
     ProgressSink m_sink;
 };
 
-// Downloads http://address+path into localFile through the staging file
-// localFile + ".tmp". Up to 5 attempts; an attempt succeeds when the file
-// loads into `validation` as XML, and localFile is then rewritten as that
-// document prints. After the fifth invalid file the user is told.
+// Decides whether the bytes of a downloaded XML file may replace the local
+// copy (the XML gate, the reader's root element, and whatever else the
+// caller checks).
+using XmlValidator = std::function<bool(const std::string& bytes)>;
+
+// Downloads http://address+path and, once `validate` accepts its bytes,
+// makes exactly those bytes the new localFile (written to localFile + ".tmp"
+// and moved into place). Up to 5 attempts; an answer over the XML size cap,
+// cut short, or refused by `validate` counts as invalid, and after the fifth
+// invalid file the user is told. localFile is never touched otherwise.
 bool DownloadXml(CFetchControl& control, const std::string& address, const std::string& path,
-                 const std::wstring& localFile, TiXmlDocument& validation);
+                 const std::wstring& localFile, const XmlValidator& validate);
 
 // Reads the version comment from the first 300 bytes of http://address+path.
 bool GetRemoteVersion(CFetchControl& control, const std::string& address, const std::string& path,
                       std::string& version);
 
 // Downloads `url` into localFile, adding every block to `bytes` and to the
-// control's running total. False for any status but 200 and for a body cut
-// short of its Content-Length.
-bool DownloadFile(CFetchControl& control, const std::string& url, const std::wstring& localFile, long& bytes);
+// control's running total. False for any status but 200, for a body cut
+// short of its Content-Length, for a failed write or close, and for a body
+// longer than maxBytes (when given), which is cut off at once.
+bool DownloadFile(CFetchControl& control, const std::string& url, const std::wstring& localFile, long& bytes,
+                  long long maxBytes = -1);
 
-// URLDownloadToFileW until it succeeds or `attempts` are used up.
-bool DownloadUrlFile(const std::wstring& url, const std::wstring& localFile, int attempts);
+// The system's URL-to-file download until it succeeds or `attempts` are
+// used up. The file arrives under localFile + ".tmp" and replaces localFile
+// only when it is whole; a download past maxBytes, an HTTP error page or a
+// cancel of `control` (when given) leaves localFile as it was.
+bool DownloadUrlFile(const std::wstring& url, const std::wstring& localFile, int attempts,
+                     CFetchControl* control = nullptr, unsigned long maxBytes = kMaxUrlFileBytes);
 
 // Reads the version range ("VL:" low, "VH:" high) from the server's
 // version-number file, asking caches along the way not to answer.

@@ -5,7 +5,7 @@
 
 #include <commctrl.h>
 
-#include "launcher/Messages.h"
+#include "service/ServiceMessages.h"
 
 #include <cwchar>
 
@@ -30,7 +30,7 @@ int CProgressBar::SetPos(int position) {
     ::GetClientRect(m_hWnd, &client);
     const int width = static_cast<int>(client.right * Fraction());
     if (width == m_nLastWidth) return m_nPos;
-    if (m_hNotify) ::SendMessageW(m_hNotify, WM_BOX_PROGRESS, 0, static_cast<LPARAM>(Fraction() * 100));
+    if (m_hNotify) ::SendMessageW(m_hNotify, WM_SERVICE_PROGRESS, 0, static_cast<LPARAM>(Fraction() * 100));
     m_nLastWidth = width;
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     return m_nPos;

@@ -124,6 +124,16 @@ bool IsSafeItemPath(const std::string& savepath, const std::string& name, const 
     return true;
 }
 
+bool IsServiceFileName(const std::string& name) {
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ToUpperAscii);
+    auto endsWith = [&upper](const char* tail) {
+        const std::string t(tail);
+        return upper.size() >= t.size() && upper.compare(upper.size() - t.size(), t.size(), t) == 0;
+    };
+    return upper == "UPDATE.XML" || upper == "CONTENT.XML" || endsWith(".TMP") || endsWith(".NEW");
+}
+
 std::string ImageFileName(const std::string& imageUrl) {
     const size_t slash = imageUrl.rfind('/');
     const std::string tail = slash == std::string::npos ? imageUrl : imageUrl.substr(slash + 1);

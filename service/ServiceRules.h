@@ -80,6 +80,12 @@ bool IsSafeFileName(const std::string& name);
 // ("/" counts as a separator, as Windows treats it).
 bool IsSafeItemPath(const std::string& savepath, const std::string& name, const std::string& id);
 
+// Whether a file in "data\\" by this name is one of the service's own: the
+// manifest, the content list, the manifest waiting for its update
+// ("update.xml.new"), or a staging file (".tmp"). Compared without regard to
+// ASCII case, as the file system does.
+bool IsServiceFileName(const std::string& name);
+
 // The file name a tile picture is stored under: the text after the last "/"
 // up to the first "?" (or the end); without "/", the whole text up to the
 // first "?". Callers check the result with IsSafeFileName.

@@ -1,15 +1,23 @@
 #include "TileListDlg.h"
 
+#include "framework/ThreadAffinity.h"
 #include "framework/ModulePath.h"
 #include "framework/Text.h"
 #include "framework/Trace.h"
-#include "launcher/resource.h"
+#include "service/ServiceResources.h"
 #include "skin/SkinImage.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace vexa {
+namespace {
+
+// How long closing waits for running launches (a click count can take six
+// seconds against a silent server); after that they finish on their own.
+constexpr DWORD kLaunchStopWait = 2000;
+
+}  // namespace
 
 bool IsEnterOrEscape(const MSG& msg) {
     return msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE);
@@ -62,6 +70,7 @@ void CTileListDlg::ShowBar() {
     m_nTotalHeight = TileGridHeight(items.size());
 
     WindowDC screen(nullptr);
+    std::vector<MissingPicture> missing;
     for (size_t i = 0; i < items.size(); ++i) {
         const ContentItem& item = items[i];
         auto tile = std::make_unique<CContentTile>();
@@ -80,13 +89,16 @@ void CTileListDlg::ShowBar() {
         tile->SetClickCountAddress(m_contentXml.ClickCountAddress());
         tile->SetImageUrl(item.imageurl);
         tile->SetTexts(Utf8ToWide(item.name), TextToWide(item.id), TextToWide(item.url), Utf8ToWide(item.description));
-        tile->SetLaunchAction(m_launch);
+        tile->SetLaunchAction(m_launch, &m_launches);
+        if (tile->NeedsPicture()) missing.push_back({TextToWide(item.imageurl), tile->PictureFile()});
         tile->CreateToolTip();
         const POINT at = TilePosition(i, size.cx);
         ::SetWindowPos(tile->GetHwnd(), nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         ::UpdateWindow(tile->GetHwnd());
         m_tiles.push_back(std::move(tile));
     }
+    // The content thread fetches what is missing once this returns.
+    m_content.QueueMissingPictures(std::move(missing));
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     OnSize(client.bottom);
@@ -121,7 +133,7 @@ void CTileListDlg::ScrollBy(int delta) {
 }
 
 void CTileListDlg::OnVScroll(int code, int thumb) {
-    ::SetFocus(m_hWnd);
+    FocusWindow(m_hWnd);
     const int range = ScrollRange();
     if (range <= 0) return;
     // Steps of a twentieth and a tenth of the range, at least 5 pixels.
@@ -163,12 +175,28 @@ bool CTileListDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
         ShowBar();
         result = 0;
         return true;
+    case WM_TILES_PICTURESREADY:
+        for (auto& tile : m_tiles) tile->ReloadPicture();
+        result = 0;
+        return true;
     case WM_TILES_STARTUPDATE:
         m_service.OnStartUpdate(lParam);
         result = 0;
         return true;
     case WM_TILES_ARMPROGRESS:
         m_service.OnArmProgress();
+        result = 0;
+        return true;
+    case WM_TILES_ENDPROGRESS:
+        m_service.OnEndProgress();
+        result = 0;
+        return true;
+    case WM_TILES_FELLBACK:
+        m_service.OnFellBack();
+        result = 0;
+        return true;
+    case WM_TILES_UPDATEFAILED:
+        m_service.OnUpdateFailed();
         result = 0;
         return true;
     case WM_TIMER:
@@ -196,6 +224,8 @@ bool CTileListDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
         // Workers first: they send to this window while they leave.
         m_content.Shutdown();
         m_service.Shutdown();
+        // Launches run to their end; they only stop sending to us.
+        m_launches.Shutdown(kLaunchStopWait);
         m_tiles.clear();
         return false;
     default:

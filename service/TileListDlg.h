@@ -41,8 +41,10 @@ public:
     CUpdateProgressDlg& ProgressWindow() { return m_progress; }
     // The box's picture; the list shows its content area as background.
     void SetBackground(HBITMAP picture) { m_hBackground = picture; }
-    // What a confirmed click on a tile does (runs on the tile's own thread).
-    void SetLaunchAction(CContentTile::LaunchAction action) { m_launch = std::move(action); }
+    // What a confirmed click on a tile does (runs on a thread of its own,
+    // on a snapshot of the tile).
+    void SetLaunchAction(LaunchAction action) { m_launch = std::move(action); }
+    CLaunchRunner& Launches() { return m_launches; }
 
     // Rebuilds every tile from the content reader (loading the local file
     // when the reader is empty).
@@ -74,7 +76,8 @@ private:
     UniqueBitmap m_bmpMain;
     CUpdateProgressDlg m_progress;
     std::vector<std::unique_ptr<CContentTile>> m_tiles;
-    CContentTile::LaunchAction m_launch;
+    LaunchAction m_launch;
+    CLaunchRunner m_launches;
     int m_nScrollPos = 0;
     int m_nPage = 0;
     int m_nTotalHeight = 2;

@@ -1,6 +1,6 @@
 #include "UpdateProgressDlg.h"
 
-#include "launcher/resource.h"
+#include "service/ServiceResources.h"
 
 namespace vexa {
 

@@ -5,11 +5,13 @@
 #include "framework/MessageBox.h"
 #include "framework/ModulePath.h"
 #include "framework/Text.h"
+#include "framework/ThreadAffinity.h"
 #include "framework/Trace.h"
-#include "launcher/Messages.h"
 #include "framework/FileOps.h"
+#include "service/ServiceMessages.h"
 #include "service/ServiceRules.h"
 #include "service/UpdateProgressDlg.h"
+#include "service/XmlGate.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -35,14 +37,6 @@ constexpr char kVersionPath[] = "/vexabox/versionnumber.txt";
 constexpr char kManifestPath[] = "/vexabox/update.xml";
 constexpr DWORD kWorkerStopWait = 2000;
 
-// Writes a loaded manifest back to `path` in TinyXML's printed form.
-void WriteDocument(CUpdateXml& reader, const std::wstring& path) {
-    FILE* file = _wfopen(path.c_str(), L"w");
-    if (!file) return;
-    reader.WriteDocument(file);
-    std::fclose(file);
-}
-
 bool LoadManifest(CUpdateXml& reader, const std::wstring& path) {
     FILE* file = _wfopen(path.c_str(), L"rb");
     if (!file) {
@@ -63,6 +57,13 @@ std::wstring Upper(std::wstring text) {
 
 const char* DefaultContentHost() { return VEXA_CONTENT_HOST; }
 const char* DefaultFallbackHost() { return VEXA_FALLBACK_HOST; }
+
+bool CommitStagedManifest(const std::wstring& programFolder) {
+    const std::wstring manifest = programFolder + L"data\\update.xml";
+    const std::wstring staged = manifest + kStagedManifestSuffix;
+    if (::GetFileAttributesW(staged.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    return ReplaceWithFile(staged, manifest);
+}
 
 CUpdateService::CUpdateService() : m_strServer(VEXA_CONTENT_HOST), m_strFallback(VEXA_FALLBACK_HOST) {}
 
@@ -87,6 +88,9 @@ int CUpdateService::Ask(const wchar_t* text, const wchar_t* caption, UINT type) 
 // --- start ---------------------------------------------------------------------
 
 bool CUpdateService::StartService() {
+    // The folders are prepared once: a second start (a second Enter on the
+    // setup page, say) must not empty "update\" under running downloads.
+    if (m_bStarted) return true;
     if (m_strProgramFolder.empty()) m_strProgramFolder = GetModulePath();
     const std::wstring& folder = m_strProgramFolder;
 
@@ -124,6 +128,7 @@ bool CUpdateService::StartService() {
     FillUpdateNameTable(m_oldManifest);
     FillUpdateNameTable(m_newManifest);
     m_bFellBackUpdate = false;
+    m_bStarted = true;
 
     if (m_onFoldersReady) m_onFoldersReady();
     StartVersionCheck(false);
@@ -131,6 +136,7 @@ bool CUpdateService::StartService() {
 }
 
 void CUpdateService::StartVersionCheck(bool fallback) {
+    AssertWindowThread(m_hTileList);
     if (m_bClosing) return;
     if (fallback) {
         if (m_bFellBackUpdate) {
@@ -143,13 +149,16 @@ void CUpdateService::StartVersionCheck(bool fallback) {
     // A check that has just reported may still be leaving.
     m_pCheckVersion.Join(kWorkerStopWait);
     m_checkFetch.Reset();
-    m_pCheckVersion.Start([this](CWorkerThread& self) { return ThreadCheckVersion(self); });
+    const std::string server = m_strServer;
+    const bool mayFallBack = !m_bFellBackUpdate;
+    m_pCheckVersion.Start(
+        [this, server, mayFallBack](CWorkerThread& self) { return ThreadCheckVersion(self, server, mayFallBack); });
 }
 
 // --- version check -------------------------------------------------------------------
 
-DWORD CUpdateService::ThreadCheckVersion(CWorkerThread& self) {
-    const std::string head = ReadFileHead(m_strLocalManifest, 300);
+DWORD CUpdateService::ThreadCheckVersion(CWorkerThread& self, std::string server, bool mayFallBack) {
+    const std::string head = ReadFileHead(m_strLocalManifest, kVersionCommentScanBytes);
     std::string local;
     if (!head.empty()) {
         GetCommentVersion(head, local);
@@ -159,16 +168,15 @@ DWORD CUpdateService::ThreadCheckVersion(CWorkerThread& self) {
             return 0;
         }
     }
-    m_strLocalManifestVersion = local;
 
     // A server that cannot be reached is replaced by the fallback once per
-    // run; after that the user is told.
+    // run (the window thread keeps the address); after that the user is told.
     std::string low, high;
-    bool fetched = GetVersionNumber(m_checkFetch, m_strServer, low, high);
-    if (!fetched && !self.StopRequested() && !m_bFellBackUpdate) {
-        m_strServer = m_strFallback;
-        m_bFellBackUpdate = true;
-        fetched = GetVersionNumber(m_checkFetch, m_strServer, low, high);
+    bool fetched = GetVersionNumber(m_checkFetch, server, low, high);
+    if (!fetched && !self.StopRequested() && mayFallBack) {
+        server = m_strFallback;
+        ::SendMessageW(m_hTileList, WM_TILES_FELLBACK, 0, 0);
+        fetched = GetVersionNumber(m_checkFetch, server, low, high);
     }
     if (!fetched) {
         if (!self.StopRequested()) Ask(L"更新文件失败！请检查网络连接是否正确！", nullptr, MB_OK);
@@ -191,44 +199,62 @@ DWORD CUpdateService::ThreadCheckVersion(CWorkerThread& self) {
     return 0;
 }
 
+void CUpdateService::OnFellBack() {
+    if (m_bFellBackUpdate) return;
+    m_strServer = m_strFallback;
+    m_bFellBackUpdate = true;
+}
+
 // --- update ------------------------------------------------------------------------------
 
 void CUpdateService::OnStartUpdate(LPARAM lParam) {
+    AssertWindowThread(m_hTileList);
     if (m_bClosing || m_bUpdating) return;
     const char* text = reinterpret_cast<const char*>(lParam);
     if (text && std::strncmp(text, "update", 6) == 0) m_bAskUser = false;  // asked for by the user
     m_bUpdating = true;
-    StartUpdateThread();
+    // The run keeps the verdict it started with: a version check that
+    // reports later cannot turn an update the user asked for into a question.
+    StartUpdateThread(m_bAskUser);
 }
 
-void CUpdateService::StartUpdateThread() {
+void CUpdateService::StartUpdateThread(bool askUser) {
     m_updateThread.Join(kWorkerStopWait);  // a finished run may still be leaving
     m_updateFetch.Reset();
-    if (!m_updateThread.Start([this](CWorkerThread& self) { return ThreadUpdate(self); })) m_bUpdating = false;
+    const std::string server = m_strServer;
+    if (!m_updateThread.Start(
+            [this, server, askUser](CWorkerThread& self) { return ThreadUpdate(self, server, askUser); }))
+        m_bUpdating = false;
 }
 
-int CUpdateService::CompareManifest(const std::string& address, const std::string& path, const std::wstring& localFile) {
-    m_strLocalManifestVersion.clear();
-    const bool hadOld = LoadManifest(m_oldManifest, localFile);
-    ::DeleteFileW(localFile.c_str());
-    TiXmlDocument validation;
-    if (!DownloadXml(m_updateFetch, address, path, localFile, validation)) {
-        // Keep what was there (only a manifest that loaded is worth keeping).
-        if (hadOld) WriteDocument(m_oldManifest, localFile);
-        return 0;
-    }
-    if (!LoadManifest(m_newManifest, localFile)) return 1;
+void CUpdateService::OnUpdateFailed() {
+    if (!m_bClosing) StartVersionCheck(true);
+}
+
+int CUpdateService::CompareManifest(const std::string& address, const std::string& path) {
+    LoadManifest(m_oldManifest, m_strLocalManifest);
+    // The server's manifest waits beside the local one: "update.xml" keeps
+    // describing what is installed until the update has been applied.
+    const std::wstring staged = StagedManifest();
+    ::DeleteFileW(staged.c_str());
+    const XmlValidator validate = [this](const std::string& bytes) {
+        return LoadXmlBytes(m_validation, bytes) && m_validation.RootElement() &&
+               m_validation.RootElement()->ValueStr() == "update";
+    };
+    if (!DownloadXml(m_updateFetch, address, path, staged, validate)) return 0;
+    if (!LoadManifest(m_newManifest, staged)) return 1;
     return MarkItemsNeedingUpdate(m_oldManifest.Items(), m_newManifest.Items()) ? 2 : 1;
 }
 
-DWORD CUpdateService::ThreadUpdate(CWorkerThread& self) {
+DWORD CUpdateService::ThreadUpdate(CWorkerThread& self, const std::string& server, bool askUser) {
+    const std::wstring staged = StagedManifest();
     for (bool again = true; again && !self.StopRequested();) {
         again = false;
-        const int r = CompareManifest(m_strServer, kManifestPath, m_strLocalManifest);
+        const int r = CompareManifest(server, kManifestPath);
         if (self.StopRequested()) break;
-        if (m_bAskUser) {
+        if (askUser) {
             if (r == 2 && Ask(L"有最新文件，是否要同步？", L"提示！", MB_YESNO | MB_ICONQUESTION) == IDNO) {
-                WriteDocument(m_oldManifest, m_strLocalManifest);
+                ::DeleteFileW(staged.c_str());  // "update.xml" was never touched
                 break;
             }
             if (r == 1) break;
@@ -238,15 +264,14 @@ DWORD CUpdateService::ThreadUpdate(CWorkerThread& self) {
                 // A manifest that would write outside the program folder is
                 // refused whole, before anything is downloaded.
                 Ask(L"升级没有成功，有可能程序不能正常使用。请尽快正常升级！", L"提示", MB_OK | MB_ICONINFORMATION);
-                ::DeleteFileW(m_strLocalManifest.c_str());
                 break;
             }
             ::SendMessageW(m_hTileList, WM_TILES_ARMPROGRESS, 0, 0);
             const bool downloaded = DownloadItems();
-            if (m_pProgress) ::SendMessageW(m_pProgress->GetHwnd(), WM_CLOSE, 0, 0);
+            ::SendMessageW(m_hTileList, WM_TILES_ENDPROGRESS, 0, 0);
             if (!downloaded) {
                 m_bUpdating = false;
-                if (!self.StopRequested()) StartVersionCheck(true);
+                if (!self.StopRequested()) ::SendMessageW(m_hTileList, WM_TILES_UPDATEFAILED, 0, 0);
                 return 1;
             }
             if (!InstallItems()) {
@@ -254,7 +279,7 @@ DWORD CUpdateService::ThreadUpdate(CWorkerThread& self) {
                 break;
             }
             m_bUpdating = false;
-            ::SendMessageW(MainWindow(), WM_BOX_HIDEPANELS, 0, 0);
+            ::SendMessageW(MainWindow(), WM_SERVICE_UPDATEAPPLIED, 0, 0);
             return 0;
         }
         if (r == 1) {
@@ -266,9 +291,10 @@ DWORD CUpdateService::ThreadUpdate(CWorkerThread& self) {
             continue;
         }
         m_bUpdating = false;
-        StartVersionCheck(true);
+        if (!self.StopRequested()) ::SendMessageW(m_hTileList, WM_TILES_UPDATEFAILED, 0, 0);
         return 1;
     }
+    ::DeleteFileW(staged.c_str());
     m_bUpdating = false;
     return 0;
 }
@@ -312,15 +338,20 @@ bool CUpdateService::DownloadItems() {
         bool done = false;
         for (int attempt = 0; attempt < 5 && !done && !m_updateFetch.Cancelled(); ++attempt) {
             long received = 0;
-            const bool ok = DownloadFile(m_updateFetch, item.url, staging, received);
+            // A body longer than the manifest says is cut off after one
+            // byte too many: the wrong size shows without filling the disk.
+            const long long limit = static_cast<long long>(std::max(item.size, 0)) + 1;
+            const bool ok = DownloadFile(m_updateFetch, item.url, staging, received, limit);
             if (ok && received == item.size) {
                 done = true;
-            } else if (ok) {
+            } else {
                 m_updateFetch.SetRunningTotal(m_updateFetch.RunningTotal() - received);
             }
         }
         if (!done) {
+            ::DeleteFileW(staging.c_str());
             ::DeleteFileW(m_strLocalManifest.c_str());
+            ::DeleteFileW(StagedManifest().c_str());
             return false;
         }
     }
@@ -360,8 +391,15 @@ bool CUpdateService::InstallItems() {
             if (::ShellExecuteExW(&run) && run.hProcess) ::CloseHandle(run.hProcess);
         }
     }
-    if (!launcher) return true;
+    if (!launcher) {
+        // Everything is in place: the new manifest now describes the folder.
+        CommitStagedManifest(m_strProgramFolder);
+        return true;
+    }
 
+    // The copy that replaces the launcher also puts the new manifest in
+    // place once the launcher is written; if it never gets there, the old
+    // manifest brings the same update again at the next start.
     const std::wstring staging = ItemStaging(*launcher);
     std::wstring commandLine = L"-c:\"" + ItemTarget(*launcher) + L"\"";
     STARTUPINFOW si{};
@@ -382,15 +420,22 @@ bool CUpdateService::InstallItems() {
 // --- window-thread handlers ------------------------------------------------------------
 
 void CUpdateService::OnArmProgress() {
-    if (m_hTileList) ::SetTimer(m_hTileList, kTimerShowProgress, 10, nullptr);
+    if (m_hTileList) SetWindowTimer(m_hTileList, kTimerShowProgress, 10);
 }
 
 void CUpdateService::OnShowProgress() {
-    ::KillTimer(m_hTileList, kTimerShowProgress);
-    if (!m_pProgress || !m_pProgress->IsWindow()) return;
+    KillWindowTimer(m_hTileList, kTimerShowProgress);
+    // The downloads may have ended before the timer came round.
+    if (!m_bUpdating || !m_pProgress || !m_pProgress->IsWindow()) return;
     ::ShowWindow(m_pProgress->GetHwnd(), SW_SHOWNOACTIVATE);
     m_pProgress->Bar().SetPos(0);
-    ::SendMessageW(MainWindow(), WM_BOX_SHOWPANELS, 0, 0);
+    ::SendMessageW(MainWindow(), WM_SERVICE_SHOWPROGRESS, 0, 0);
+}
+
+void CUpdateService::OnEndProgress() {
+    // Whatever the timer was about to do, the strip goes now and stays gone.
+    if (m_hTileList) KillWindowTimer(m_hTileList, kTimerShowProgress);
+    if (m_pProgress && m_pProgress->IsWindow()) ::SendMessageW(m_pProgress->GetHwnd(), WM_CLOSE, 0, 0);
 }
 
 void CUpdateService::Shutdown() {

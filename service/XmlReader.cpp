@@ -2,6 +2,8 @@
 // check the root's name, then walk the item elements into records.
 #include "service/XmlReader.h"
 
+#include "service/XmlGate.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -55,14 +57,25 @@ bool CXmlReader::LoadXml(std::FILE* file) {
     return LoadUnlocked(file);
 }
 
+bool CXmlReader::LoadXmlBytes(const std::string& bytes) {
+    const std::unique_lock<std::mutex> lock = LockIfAny(LoadLock());
+    ClearRecords();
+    return LoadBytesUnlocked(bytes);
+}
+
 bool CXmlReader::LoadUnlocked(std::FILE* file) {
-    if (!file) {
+    std::string bytes;
+    if (!file || !ReadXmlFile(file, bytes)) {
         m_document.Clear();
-        if (m_bReportsMissingFile) SetError(kNotXml);
+        if (m_bReportsMissingFile || file) SetError(kNotXml);
         return false;
     }
-    if (!m_document.LoadFile(file, TIXML_ENCODING_UTF8) || !m_document.RootElement()) {
-        // A failed parse may leave part of the tree behind; nothing of it is kept.
+    return LoadBytesUnlocked(bytes);
+}
+
+bool CXmlReader::LoadBytesUnlocked(const std::string& bytes) {
+    // Too large, too deep or not XML: the document stays empty.
+    if (!vexa::LoadXmlBytes(m_document, bytes) || !m_document.RootElement()) {
         m_document.Clear();
         SetError(kNotXml);
         return false;

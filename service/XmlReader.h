@@ -53,6 +53,8 @@ public:
     // The same from a file the caller opened in binary mode and still owns.
     // Null stands for a file that did not open.
     bool LoadXml(std::FILE* file);
+    // The same from the file's bytes.
+    bool LoadXmlBytes(const std::string& bytes);
 
     // dest = text, at most `length` bytes and never past its end. A missing
     // text empties dest, stores "pDes or pSrc is NULL!" and gives false.
@@ -96,6 +98,7 @@ protected:
 
 private:
     bool LoadUnlocked(std::FILE* file);
+    bool LoadBytesUnlocked(const std::string& bytes);
     bool WalkItems(const TiXmlElement& root);
     int FindSlot(const char* name) const;
 

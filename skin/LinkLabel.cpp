@@ -1,6 +1,7 @@
 // The link label: attach, fitting, colours, pointer tracking, the hand
 // cursor and the click message.
 #include "LinkLabel.h"
+#include "framework/ThreadAffinity.h"
 
 #include <windowsx.h>
 
@@ -208,7 +209,7 @@ void CLinkLabel::OnMouseMove(LPARAM lParam) {
     if (::PtInRect(&client, pt)) {
         m_bHover = true;
         // The capture reports the move that leaves the label.
-        if (::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
+        if (::GetCapture() != m_hWnd) CaptureMouse(m_hWnd);
         // No WM_SETCURSOR arrives while the mouse is captured.
         if (m_cursor) ::SetCursor(m_cursor.get());
     } else {

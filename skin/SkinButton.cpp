@@ -1,6 +1,7 @@
 // The skinned bitmap button: set-up, picture choice, drawing and hover
 // tracking.
 #include "SkinButton.h"
+#include "framework/ThreadAffinity.h"
 
 #include <windowsx.h>
 
@@ -151,7 +152,7 @@ void CSkinButton::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     // and only for a button that sits in a window.
     if (::GetCapture() != m_hWnd && ::GetActiveWindow() && ::GetParent(m_hWnd)) {
         m_bHover = true;
-        ::SetCapture(m_hWnd);
+        CaptureMouse(m_hWnd);
         Repaint();
         return;
     }

@@ -2,6 +2,7 @@
 // with the arrow repeat and thumb drag, and drawing from the skin cells.
 #include "SkinScrollCtrl.h"
 
+#include "framework/ThreadAffinity.h"
 #include "framework/MemoryDC.h"
 
 #include <windowsx.h>
@@ -277,7 +278,7 @@ bool CSkinScrollCtrl::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
         return true;
     }
     case WM_DESTROY:
-        ::KillTimer(m_hWnd, kScrollRepeatTimer);
+        KillWindowTimer(m_hWnd, kScrollRepeatTimer);
         return false;
     default:
         return false;
@@ -294,7 +295,7 @@ void CSkinScrollCtrl::SendScroll(int code, int pos) {
 
 void CSkinScrollCtrl::OnLButtonDown(POINT pt) {
     m_ptLast = pt;
-    ::SetCapture(m_hWnd);
+    CaptureMouse(m_hWnd);
     const int part = PartFromPoint(pt);
     if (part == kScrollPartThumb) {
         m_bDragging = true;
@@ -314,7 +315,7 @@ void CSkinScrollCtrl::OnLButtonDown(POINT pt) {
     m_nPressedPart = part;
     m_bPressed = true;
     Redraw();
-    ::SetTimer(m_hWnd, kScrollRepeatTimer, kScrollRepeatMs, nullptr);
+    SetWindowTimer(m_hWnd, kScrollRepeatTimer, kScrollRepeatMs);
     SendScroll(part);
 }
 
@@ -339,9 +340,9 @@ void CSkinScrollCtrl::OnMouseMove(POINT pt) {
         if (inside == m_bPressed) return;
         m_bPressed = inside;
         if (inside)
-            ::SetTimer(m_hWnd, kScrollRepeatTimer, kScrollRepeatMs, nullptr);
+            SetWindowTimer(m_hWnd, kScrollRepeatTimer, kScrollRepeatMs);
         else
-            ::KillTimer(m_hWnd, kScrollRepeatTimer);
+            KillWindowTimer(m_hWnd, kScrollRepeatTimer);
         Redraw();
         return;
     }
@@ -370,7 +371,7 @@ void CSkinScrollCtrl::FinishTracking() {
         return;
     }
     if (IsValidPart(m_nPressedPart)) {
-        ::KillTimer(m_hWnd, kScrollRepeatTimer);
+        KillWindowTimer(m_hWnd, kScrollRepeatTimer);
         m_nPressedPart = kScrollPartNone;
         m_bPressed = false;
         Redraw();
@@ -382,7 +383,7 @@ void CSkinScrollCtrl::OnTimer(UINT_PTR id) {
     if (IsValidPart(m_nPressedPart) && m_bPressed)
         SendScroll(m_nPressedPart);
     else
-        ::KillTimer(m_hWnd, kScrollRepeatTimer);
+        KillWindowTimer(m_hWnd, kScrollRepeatTimer);
 }
 
 void CSkinScrollCtrl::OnMouseLeave() {
@@ -394,7 +395,7 @@ void CSkinScrollCtrl::OnMouseLeave() {
     if (IsValidPart(m_nPressedPart)) {
         if (m_bPressed) {
             m_bPressed = false;
-            ::KillTimer(m_hWnd, kScrollRepeatTimer);
+            KillWindowTimer(m_hWnd, kScrollRepeatTimer);
             Redraw();
         }
         return;

@@ -3,6 +3,7 @@
 // forwarding the bars' actions and keeping the bars in step.
 #include "SkinScrollFrame.h"
 
+#include "framework/ThreadAffinity.h"
 #include "skin/SkinImage.h"
 
 #include <commctrl.h>
@@ -130,7 +131,7 @@ bool CSkinScrollFrame::Attach(HWND target, HBITMAP skin) {
                    kPosFlags | SWP_FRAMECHANGED);
     CopyTargetInfo(SB_VERT, false);
     CopyTargetInfo(SB_HORZ, false);
-    ::SetTimer(m_hWnd, kSkinScrollSyncTimer, kSkinScrollSyncMs, nullptr);
+    SetWindowTimer(m_hWnd, kSkinScrollSyncTimer, kSkinScrollSyncMs);
     return true;
 }
 
@@ -212,7 +213,7 @@ void CSkinScrollFrame::OnTargetCalcSize(RECT& client) {
 
 void CSkinScrollFrame::OnTargetDestroyed() {
     m_hTarget = nullptr;
-    if (IsWindow()) ::KillTimer(m_hWnd, kSkinScrollSyncTimer);
+    if (IsWindow()) KillWindowTimer(m_hWnd, kSkinScrollSyncTimer);
 }
 
 bool CSkinScrollFrame::TargetHas(DWORD style) const noexcept {
@@ -341,7 +342,7 @@ bool CSkinScrollFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
         OnSize(LOWORD(lParam), HIWORD(lParam));
         return true;
     case WM_SETFOCUS:
-        if (m_hTarget) ::SetFocus(m_hTarget);
+        if (m_hTarget) FocusWindow(m_hTarget);
         return true;
     case WM_PAINT: {
         PaintDC paint(m_hWnd);
@@ -352,7 +353,7 @@ bool CSkinScrollFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
         PaintCorner(reinterpret_cast<HDC>(wParam));
         return true;
     case WM_DESTROY:
-        ::KillTimer(m_hWnd, kSkinScrollSyncTimer);
+        KillWindowTimer(m_hWnd, kSkinScrollSyncTimer);
         return false;
     default:
         return false;

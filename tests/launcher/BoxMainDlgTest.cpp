@@ -148,7 +148,10 @@ TEST_F(Box, InstallStepStartsTheServiceInTheChosenFolder) {
 
 TEST_F(Box, InstallStepReturnsToChoosingWhenTheFolderCannotBeUsed) {
     Open(false);
-    const std::wstring target = FreshTestFolder(L"InstallRefused") + L"bad|name";
+    // A plain folder name, below a file: the folder cannot be made.
+    const std::wstring blocker = FreshTestFolder(L"InstallRefused") + L"afile";
+    ASSERT_TRUE(WriteWholeFile(blocker, "in the way"));
+    const std::wstring target = blocker + L"\\box";
     ::SetWindowTextW(m_box->TopPanel().GetItem(IDC_INSTALLFOLDER), target.c_str());
     HWND next = m_box->BottomPanel().GetItem(IDC_NEXT);
     std::vector<std::wstring> shown;

@@ -4,6 +4,7 @@
 #include "service/HttpFetch.h"
 
 #include "framework/FileBytes.h"
+#include "service/XmlGate.h"
 #include "framework/ModulePath.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/MessageBoxAnswerer.h"
@@ -50,16 +51,20 @@ void WriteAll(const std::wstring& path, const std::string& text) {
     std::fclose(file);
 }
 
-// What TinyXML prints for `xml` into a text-mode file.
-std::string PrintedForm(const std::string& xml, const std::wstring& scratch) {
-    TiXmlDocument document;
-    document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    EXPECT_FALSE(document.Error());
-    FILE* file = _wfopen(scratch.c_str(), L"w");
-    if (!file) return {};
-    document.Print(file);
-    std::fclose(file);
-    return ReadAll(scratch);
+// The check the manifest's reader makes: the XML gate and an "update" root.
+XmlValidator UpdateRoot() {
+    return [](const std::string& bytes) {
+        TiXmlDocument document;
+        return LoadXmlBytes(document, bytes) && document.RootElement() &&
+               document.RootElement()->ValueStr() == "update";
+    };
+}
+
+std::string Nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<update>";
+    for (int i = 0; i < depth; ++i) text += "</update>";
+    return text;
 }
 
 // A loopback port nobody listens on: bound once, read, closed.
@@ -114,46 +119,45 @@ protected:
 
 using DownloadXmlTest = FetchTest;
 
-TEST_F(DownloadXmlTest, ReplacesTheLocalFileWithThePrintedDocument) {
+TEST_F(DownloadXmlTest, ReplacesTheLocalFileWithExactlyTheCheckedBytes) {
     m_server.Script(kXmlPath, Reply(200, kValidXml));
     const std::wstring local = m_folder + L"update.xml";
     WriteAll(local, "<update><!--old--></update>");
-    TiXmlDocument validation;
+    std::vector<std::string> checked;
+    const XmlValidator validate = [&](const std::string& bytes) {
+        checked.push_back(bytes);
+        return UpdateRoot()(bytes);
+    };
     MessageBoxAnswerer answerer;
 
-    ASSERT_TRUE(DownloadXml(m_control, m_server.Address(), kXmlPath, local, validation));
+    ASSERT_TRUE(DownloadXml(m_control, m_server.Address(), kXmlPath, local, validate));
 
-    const std::string printed = PrintedForm(kValidXml, m_folder + L"expected.xml");
-    EXPECT_EQ(ReadAll(local), printed);
-    EXPECT_NE(printed, kValidXml);  // the local copy is TinyXML's form, not the server's bytes
-    EXPECT_NE(printed.find("<!--1.0.0.7-->"), std::string::npos);
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0], kValidXml);
+    EXPECT_EQ(ReadAll(local), kValidXml);
     EXPECT_FALSE(FileExists(local + L".tmp"));
     EXPECT_EQ(m_server.RequestCount(kXmlPath), 1u);
     EXPECT_TRUE(answerer.Texts().empty());
-    ASSERT_NE(validation.RootElement(), nullptr);
-    EXPECT_STREQ(validation.RootElement()->Value(), "update");
 }
 
 TEST_F(DownloadXmlTest, RetriesRefusedAndInvalidAnswersUntilOneIsValid) {
     HttpReply invalid = Reply(200, "<update><item></update>");
     m_server.ScriptSequence(kXmlPath, {Reply(404, "not here"), invalid, Reply(500, "busy"), Reply(200, kValidXml)});
     const std::wstring local = m_folder + L"update.xml";
-    TiXmlDocument validation;
     MessageBoxAnswerer answerer;
 
-    EXPECT_TRUE(DownloadXml(m_control, m_server.Address(), kXmlPath, local, validation));
+    EXPECT_TRUE(DownloadXml(m_control, m_server.Address(), kXmlPath, local, UpdateRoot()));
     EXPECT_EQ(m_server.RequestCount(kXmlPath), 4u);
-    EXPECT_EQ(ReadAll(local), PrintedForm(kValidXml, m_folder + L"expected.xml"));
+    EXPECT_EQ(ReadAll(local), kValidXml);
     EXPECT_TRUE(answerer.Texts().empty());
 }
 
 TEST_F(DownloadXmlTest, AMissingFileIsAskedForFiveTimesWithoutAMessage) {
     const std::wstring local = m_folder + L"update.xml";
     WriteAll(local, "kept");
-    TiXmlDocument validation;
     MessageBoxAnswerer answerer;
 
-    EXPECT_FALSE(DownloadXml(m_control, m_server.Address(), kXmlPath, local, validation));
+    EXPECT_FALSE(DownloadXml(m_control, m_server.Address(), kXmlPath, local, UpdateRoot()));
     EXPECT_EQ(m_server.RequestCount(kXmlPath), 5u);
     EXPECT_EQ(ReadAll(local), "kept");
     EXPECT_TRUE(answerer.Texts().empty());
@@ -162,20 +166,19 @@ TEST_F(DownloadXmlTest, AMissingFileIsAskedForFiveTimesWithoutAMessage) {
 TEST_F(DownloadXmlTest, ANetworkFailureEndsAllAttemptsAtOnce) {
     const std::wstring local = m_folder + L"update.xml";
     WriteAll(local, "kept");
-    TiXmlDocument validation;
     MessageBoxAnswerer answerer;
 
     // A server that takes the request and hangs up without an answer: the
     // open fails, and only one connection is ever made.
     CTcpRecorder silent;
     ASSERT_TRUE(silent.IsRunning());
-    EXPECT_FALSE(DownloadXml(m_control, "127.0.0.1:" + std::to_string(silent.Port()), kXmlPath, local, validation));
+    EXPECT_FALSE(DownloadXml(m_control, "127.0.0.1:" + std::to_string(silent.Port()), kXmlPath, local, UpdateRoot()));
     EXPECT_EQ(silent.Received().size(), 1u);
 
     // Nobody listening at all.
     const int port = UnusedPort();
     ASSERT_NE(port, 0);
-    EXPECT_FALSE(DownloadXml(m_control, "127.0.0.1:" + std::to_string(port), kXmlPath, local, validation));
+    EXPECT_FALSE(DownloadXml(m_control, "127.0.0.1:" + std::to_string(port), kXmlPath, local, UpdateRoot()));
 
     EXPECT_EQ(ReadAll(local), "kept");
     EXPECT_FALSE(FileExists(local + L".tmp"));
@@ -195,10 +198,9 @@ TEST_P(DownloadXmlInvalidTest, FiveInvalidFilesKeepTheLocalFileAndWarnOnce) {
     m_server.Script(kXmlPath, GetParam().reply);
     const std::wstring local = m_folder + L"update.xml";
     WriteAll(local, "<update><!--1.0.0.1--></update>");
-    TiXmlDocument validation;
     MessageBoxAnswerer answerer;
 
-    EXPECT_FALSE(DownloadXml(m_control, m_server.Address(), kXmlPath, local, validation));
+    EXPECT_FALSE(DownloadXml(m_control, m_server.Address(), kXmlPath, local, UpdateRoot()));
     EXPECT_EQ(m_server.RequestCount(kXmlPath), 5u);
     EXPECT_EQ(ReadAll(local), "<update><!--1.0.0.1--></update>");
     EXPECT_EQ(answerer.Texts(), std::vector<std::wstring>{kXmlError});
@@ -215,7 +217,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadXmlInvalidTest,
                                            InvalidXmlCase{"Empty", Reply(200, "")},
                                            InvalidXmlCase{"PlainText", Reply(200, "VL:1.0.0.1")},
                                            // The part that arrives is a whole document.
-                                           InvalidXmlCase{"CutShort", CutShort("<a/>" + std::string(400, ' '), 4)}),
+                                           InvalidXmlCase{"CutShort", CutShort("<update/>" + std::string(400, ' '), 9)},
+                                           // A version comment and nothing else: no root at all.
+                                           InvalidXmlCase{"OnlyAComment", Reply(200, "<!--1.0.0.9-->")},
+                                           InvalidXmlCase{"AnotherRoot", Reply(200, "<!--1.0.0.9--><content/>")},
+                                           // TinyXML would recurse 100 000 levels deep.
+                                           InvalidXmlCase{"TooDeep", Reply(200, Nested(100000))},
+                                           // Over the 4 MiB cap, however well formed.
+                                           InvalidXmlCase{"TooLarge", Reply(200, "<update>" + std::string(5 << 20, ' ') +
+                                                                                     "</update>")},
+                                           // TinyXML would print the declaration's markup as an item.
+                                           InvalidXmlCase{"MarkupInTheDeclaration",
+                                                          Reply(200, "<?xml version='1.0\"?><update><item><name>x.exe"
+                                                                     "</name></item></update><?xml a=\"' ?><update/>")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- GetRemoteVersion ----------------------------------------------------------------
@@ -418,15 +432,10 @@ struct CancelCase {
 void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
 
-TiXmlDocument& SharedValidation() {
-    static TiXmlDocument document;
-    return document;
-}
-
 const CancelCase kCancelCases[] = {
     {"DownloadXml", kXmlPath,
      [](CFetchControl& control, const CTestHttpServer& server, const std::wstring& folder) {
-         return DownloadXml(control, server.Address(), kXmlPath, folder + L"update.xml", SharedValidation());
+         return DownloadXml(control, server.Address(), kXmlPath, folder + L"update.xml", UpdateRoot());
      }},
     {"GetRemoteVersion", kXmlPath,
      [](CFetchControl& control, const CTestHttpServer& server, const std::wstring&) {
@@ -486,8 +495,7 @@ TEST_F(FetchTest, ACancelledControlFetchesNothingUntilReset) {
     EXPECT_FALSE(GetRemoteVersion(m_control, m_server.Address(), kXmlPath, version));
     long bytes = 0;
     EXPECT_FALSE(DownloadFile(m_control, m_server.Url(kXmlPath), m_folder + L"x.xml", bytes));
-    TiXmlDocument validation;
-    EXPECT_FALSE(DownloadXml(m_control, m_server.Address(), kXmlPath, m_folder + L"update.xml", validation));
+    EXPECT_FALSE(DownloadXml(m_control, m_server.Address(), kXmlPath, m_folder + L"update.xml", UpdateRoot()));
     EXPECT_EQ(m_server.RequestCount(kXmlPath), 0u);
 
     m_control.Reset();

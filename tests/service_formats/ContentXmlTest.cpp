@@ -96,29 +96,32 @@ TEST(ContentXml, WrongRootAndBadFile) {
     EXPECT_EQ(reader.GetError(), kNotXml);
 }
 
-TEST(ContentXml, ValidationDocument) {
+TEST(ContentXml, ValidationChecksTheGateAndTheRoot) {
     CContentXml reader;
-    const TestFile good("svc_valid.xml", "<!--2.0.0.0--><update><item><name>a</name></item></update>");
-    const TestFile bad("svc_invalid.xml", "<update><item></update>");
-    const char* out = "svc_rewritten.xml";
-
-    std::FILE* source = std::fopen(bad.path(), "rb");
-    ASSERT_NE(source, nullptr);
-    EXPECT_FALSE(reader.ValidateXml(source, nullptr));
-    std::fclose(source);
-
-    source = std::fopen(good.path(), "rb");
-    std::FILE* target = std::fopen(out, "w");
-    ASSERT_NE(source, nullptr);
-    ASSERT_NE(target, nullptr);
-    EXPECT_TRUE(reader.ValidateXml(source, target));
-    std::fclose(source);
-    std::fclose(target);
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* root;
+        bool valid;
+    } cases[] = {
+        {"well formed, any root", "<!--2.0.0.0--><update><item><name>a</name></item></update>", nullptr, true},
+        {"the expected root", "<!--2.0.0.0--><content><item/></content>", "content", true},
+        {"another root", "<!--2.0.0.0--><update><item/></update>", "content", false},
+        {"only a comment", "<!--1.0.0.9-->", nullptr, false},
+        {"not well formed", "<update><item></update>", nullptr, false},
+        {"empty", "", nullptr, false},
+        {"too deep", std::string(300, '<').replace(0, 300, [] {
+             std::string deep;
+             for (int i = 0; i < 300; ++i) deep += "<a>";
+             return deep;
+         }()), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reader.ValidateXml(c.bytes, c.root), c.valid) << c.label;
+    }
+    ASSERT_TRUE(reader.ValidateXml("<update><item/></update>", "update"));
     EXPECT_EQ(reader.ValidationDocument().RootElement()->ValueStr(), "update");
-    EXPECT_EQ(ReadAll(out).find("<!--2.0.0.0-->"), 0u);
     EXPECT_TRUE(reader.Items().empty());  // the reader's own list is untouched
-    EXPECT_FALSE(reader.ValidateXml(nullptr, nullptr));
-    std::remove(out);
 }
 
 TEST(ContentXml, LoadsFromTwoThreadsOneAtATime) {
