@@ -112,10 +112,12 @@ private:
         std::vector<std::string> open;
         bool hasContent = false;
         std::string endTag;
+        // An element counts from its start tag on, empty or not: TinyXML
+        // has entered its parse either way.
+        Reached(1);
         p = ParseStartTag(p, endTag, hasContent);
         if (!p || !hasContent) return p;
         open.push_back(endTag);
-        Reached(open.size());
 
         const char* withWhiteSpace = p;
         p = SkipWhiteSpace(p, kEncoding);
@@ -135,11 +137,9 @@ private:
                 const NodeKind kind = Identify(p);
                 if (kind == NodeKind::None) return nullptr;
                 if (kind == NodeKind::Element) {
+                    Reached(open.size() + 1);
                     p = ParseStartTag(p, endTag, hasContent);
-                    if (p && hasContent) {
-                        open.push_back(endTag);
-                        Reached(open.size());
-                    }
+                    if (p && hasContent) open.push_back(endTag);
                 } else {
                     p = ParseLeaf(kind, p);
                 }
