@@ -45,6 +45,8 @@ public:
     CRssDlg& FeedManager() { return m_rssDlg; }
     const NOTIFYICONDATAW& TrayIcon() const { return m_nid; }
     HWND TitleButton(int id) const { return GetItem(id); }
+    // Whether the top (or bottom) panel is on its way in or out.
+    bool IsPanelSliding(bool top) const { return (top ? m_topSlider : m_bottomSlider).IsRunning(); }
 
     // Hooks the tests use to see shell calls without a real task bar.
     using TrayCall = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);

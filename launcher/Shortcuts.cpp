@@ -10,6 +10,15 @@
 
 namespace vexa {
 
+ShortcutFields BoxShortcutFields(const std::wstring& programFile) {
+    ShortcutFields fields;
+    fields.target = L"\"" + programFile + L"\"";
+    const size_t slash = programFile.find_last_of(L'\\');
+    fields.workingFolder = slash == std::wstring::npos ? std::wstring() : programFile.substr(0, slash + 1);
+    fields.description = L"VEXA Box";
+    return fields;
+}
+
 void WriteBoxShortcut(HWND owner, const wchar_t* valueName) {
     UniqueKey key;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
@@ -29,17 +38,15 @@ void WriteBoxShortcut(HWND owner, const wchar_t* valueName) {
     key.reset();
     const std::wstring linkPath = std::wstring(folder) + L"\\VEXA Box.lnk";
 
-    const std::wstring program = GetModuleFilePath();
-    const std::wstring target = L"\"" + program + L"\"";
-    const std::wstring workFolder = GetModulePath();  // drive and folder, one trailing backslash
+    const ShortcutFields fields = BoxShortcutFields(GetModuleFilePath());
 
     ComInit com;
     ComPtr<IShellLinkW> link;
     if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void())))
         return;
-    link->SetPath(target.c_str());
-    link->SetWorkingDirectory(workFolder.c_str());
-    link->SetDescription(L"VEXA Box");
+    link->SetPath(fields.target.c_str());
+    link->SetWorkingDirectory(fields.workingFolder.c_str());
+    link->SetDescription(fields.description.c_str());
     ComPtr<IPersistFile> file;
     if (SUCCEEDED(link.As(file))) file->Save(linkPath.c_str(), TRUE);
 }

@@ -194,11 +194,90 @@ TEST_F(Box, EnterInASetupPageRunsTheInstallStepEvenWithNextDisabled) {
 
 TEST_F(Box, EnterOnADecorativePanelDoesNothing) {
     Open(true);
-    MSG enter{m_box->TopPanel().GetHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
-    EXPECT_TRUE(CDialog::RouteMessage(enter));  // swallowed
+    const std::wstring folder = m_box->TopPanel().installFolder;
+    const std::wstring prompt = m_box->TopPanel().m_strPrompt;
+    // What a second start of the service would empty.
+    const std::wstring sentinel = m_box->TileList().ProgramFolder() + L"update\\sentinel.bin";
+    ASSERT_TRUE(WriteWholeFile(sentinel, "staged"));
+    for (HWND target : {m_box->TopPanel().GetHwnd(), m_box->BottomPanel().GetHwnd()}) {
+        MSG enter{target, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        EXPECT_TRUE(CDialog::RouteMessage(enter));  // swallowed
+    }
+    ::SendMessageW(Main(), WM_BOX_SETUPSTEP, 0, 0);
     EXPECT_TRUE(m_box->IsWindow());
+    EXPECT_EQ(m_box->TopPanel().installFolder, folder);
+    EXPECT_EQ(m_box->TopPanel().m_strPrompt, prompt);
+    EXPECT_EQ(m_box->TileList().ProgramFolder(), folder);
+    EXPECT_TRUE(FileExists(sentinel));
+    EXPECT_EQ(g_trayCalls.size(), 1u);  // the icon was not taken away
     MSG quit;
     EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    ::DeleteFileW(sentinel.c_str());
+}
+
+// Folders the service would empty "update" in, or that are the system's own.
+TEST_F(Box, InstallStepRefusesFoldersItMustNotTouch) {
+    // What a step that took the root of C: would delete first.
+    ASSERT_TRUE(CreateFolderChain(L"C:\\update"));
+    ASSERT_TRUE(CreateFolderChain(L"C:\\data"));
+    ASSERT_TRUE(WriteWholeFile(L"C:\\update\\keep.bin", "keep"));
+    ASSERT_TRUE(WriteWholeFile(L"C:\\data\\update.xml", "<update/>"));
+    wchar_t windows[MAX_PATH] = {}, system[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(windows, MAX_PATH);
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    Open(false);
+    HWND edit = m_box->TopPanel().GetItem(IDC_INSTALLFOLDER);
+    HWND next = m_box->BottomPanel().GetItem(IDC_NEXT);
+    const std::wstring refused[] = {
+        L"", L"relative\\vexabox", L"C:\\", L"C:", L"C:vexabox", std::wstring(windows),
+        std::wstring(windows) + L"\\vexabox", std::wstring(system), L"\\\\server\\share\\vexabox",
+        L"C:\\a\\..\\vexabox",
+    };
+    for (const std::wstring& folder : refused) {
+        ::SetWindowTextW(edit, folder.c_str());
+        std::vector<std::wstring> shown;
+        {
+            MessageBoxAnswerer answerer(IDOK);
+            ::SendMessageW(next, BM_CLICK, 0, 0);
+            shown = answerer.Texts();
+        }
+        const std::string label = WideToUtf8(folder);
+        EXPECT_EQ(shown, std::vector<std::wstring>{L"请选择正确的安装路径！"}) << label;
+        // The pages are as they were, and nothing started.
+        EXPECT_TRUE(::IsWindowEnabled(next)) << label;
+        EXPECT_TRUE(::IsWindowVisible(edit)) << label;
+        EXPECT_EQ(m_box->TopPanel().m_strPrompt, L"请选择安装路径：") << label;
+        EXPECT_FALSE(m_box->TileList().Service().IsStarted()) << label;
+    }
+    EXPECT_TRUE(FileExists(L"C:\\update\\keep.bin"));
+    EXPECT_TRUE(FileExists(L"C:\\data\\update.xml"));
+    DeleteTree(L"C:\\update");
+    DeleteTree(L"C:\\data");
+}
+
+TEST_F(Box, TheInstallStepRunsOnceWhateverIsPressedWhileItRuns) {
+    Open(false);
+    const std::wstring target = FreshTestFolder(L"StepOnce") + L"box\\";
+    HWND edit = m_box->TopPanel().GetItem(IDC_INSTALLFOLDER);
+    ::SetWindowTextW(edit, target.c_str());
+    ::SendMessageW(m_box->BottomPanel().GetItem(IDC_NEXT), BM_CLICK, 0, 0);
+    ASSERT_TRUE(m_box->TileList().Service().IsStarted());
+    // A download under way: a staged item and the manifest it came with.
+    ASSERT_TRUE(WriteWholeFile(target + L"update\\item.bin1", "half"));
+    ASSERT_TRUE(WriteWholeFile(target + L"data\\update.xml", "<update/>"));
+    // Enter in either page, with "下一步" disabled, and the step's message itself.
+    for (HWND page : {edit, m_box->BottomPanel().GetHwnd()}) {
+        MSG enter{page, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        EXPECT_TRUE(CDialog::RouteMessage(enter));
+    }
+    ::SendMessageW(Main(), WM_BOX_SETUPSTEP, 0, 0);
+    EXPECT_TRUE(FileExists(target + L"update\\item.bin1"));
+    EXPECT_TRUE(FileExists(target + L"data\\update.xml"));
+    EXPECT_EQ(m_box->TopPanel().m_strPrompt, L"正在下载必要的组件，请稍候......");
+    EXPECT_FALSE(::IsWindowEnabled(m_box->BottomPanel().GetItem(IDC_NEXT)));
+    // The service itself starts once, too.
+    EXPECT_TRUE(m_box->TileList().StartService());
+    EXPECT_TRUE(FileExists(target + L"update\\item.bin1"));
 }
 
 TEST_F(Box, EnterAndEscapeNeverCloseTheBox) {
@@ -377,6 +456,50 @@ TEST_F(Box, PanelsHideOnTheTimerUnlessAnUpdateRuns) {
     // The tile list showing update progress brings them back.
     ::SendMessageW(Main(), WM_BOX_SHOWPANELS, 0, 0);
     EXPECT_TRUE(PumpUntil(bothVisible, 5000));
+}
+
+// The slides run on the box's own thread (a slide from another thread would
+// end the test program), and of a show and a hide of the same panel the
+// later one wins.
+TEST_F(Box, PanelSlidesTakeTheirTimeAndTheLaterRequestWins) {
+    Open(true);
+    HWND top = m_box->TopPanel().GetHwnd();
+    HWND bottom = m_box->BottomPanel().GetHwnd();
+    auto settled = [&] { return !m_box->IsPanelSliding(true) && !m_box->IsPanelSliding(false); };
+    auto clipped = [](HWND panel) {
+        UniqueRegion region(::CreateRectRgn(0, 0, 0, 0));
+        return ::GetWindowRgn(panel, region.get()) != ERROR;
+    };
+
+    // Hiding takes its second; the bottom one ends with timer 103.
+    const ULONGLONG hideStart = ::GetTickCount64();
+    ::SendMessageW(Main(), WM_TIMER, kTimerHidePanels, 0);
+    EXPECT_TRUE(m_box->IsPanelSliding(true) && m_box->IsPanelSliding(false));
+    ASSERT_TRUE(PumpUntil([&] { return settled() && !::IsWindowVisible(top) && !::IsWindowVisible(bottom); }, 5000));
+    EXPECT_GE(::GetTickCount64() - hideStart, 900u);
+    EXPECT_FALSE(clipped(top) || clipped(bottom));
+
+    // A show while the hide is on its way: the panels end shown.
+    ::SendMessageW(Main(), WM_BOX_SHOWPANELS, 0, 0);
+    ASSERT_TRUE(PumpUntil(settled, 5000));
+    ::SendMessageW(Main(), WM_TIMER, kTimerHidePanels, 0);
+    ASSERT_TRUE(PumpUntil([&] { return clipped(top); }, 5000));
+    ::SendMessageW(Main(), WM_BOX_SHOWPANELS, 0, 0);
+    ASSERT_TRUE(PumpUntil(settled, 5000));
+    EXPECT_TRUE(::IsWindowVisible(top) && ::IsWindowVisible(bottom));
+    EXPECT_FALSE(clipped(top) || clipped(bottom));
+    const RECT rc = WindowRect(top);
+    EXPECT_EQ(rc.left, 7);
+    EXPECT_EQ(rc.top, 27);
+
+    // A hide while the show is on its way: the panels end hidden.
+    ::SendMessageW(Main(), WM_TIMER, kTimerHidePanels, 0);
+    ASSERT_TRUE(PumpUntil(settled, 5000));
+    ::SendMessageW(Main(), WM_BOX_SHOWPANELS, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return clipped(bottom); }, 5000));
+    ::SendMessageW(Main(), WM_TIMER, kTimerHidePanels, 0);
+    ASSERT_TRUE(PumpUntil(settled, 5000));
+    EXPECT_FALSE(::IsWindowVisible(top) || ::IsWindowVisible(bottom));
 }
 
 TEST_F(Box, SystemMenuOpensTheAboutBox) {
@@ -561,6 +684,11 @@ protected:
         return link;
     }
 
+    static std::wstring Unquoted(std::wstring path) {
+        if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
+        return path;
+    }
+
     UniqueKey m_key;
     std::vector<std::wstring> m_saved;
 };
@@ -574,13 +702,31 @@ TEST_F(Shortcuts, BothLinksPointAtTheRunningProgram) {
     WriteBoxShortcut(nullptr, L"Programs");
     for (const std::wstring& folder : {desktop, programs}) {
         const Link link = ReadLink(folder + L"VEXA Box.lnk");
-        ASSERT_TRUE(link.loaded) ;
-        // The target is given in quotes even without blanks in the path;
-        // Wine's shell link stores it without them.
+        ASSERT_TRUE(link.loaded);
+        // Wine's shell link drops the quotes the target is given with (the
+        // fields themselves are checked below); the program is the same.
         const std::wstring program = GetModuleFilePath();
-        EXPECT_TRUE(link.path == L"\"" + program + L"\"" || link.path == program) << WideToAnsi(link.path);
+        EXPECT_EQ(Unquoted(link.path), program);
         EXPECT_EQ(link.folder, GetModulePath());
         EXPECT_EQ(link.description, L"VEXA Box");
+    }
+}
+
+TEST(ShortcutFields, TheTargetIsQuotedEvenWithoutBlanks) {
+    const struct {
+        const wchar_t* program;
+        const wchar_t* target;
+        const wchar_t* folder;
+    } cases[] = {
+        {L"C:\\vexabox\\vexabox.exe", L"\"C:\\vexabox\\vexabox.exe\"", L"C:\\vexabox\\"},
+        {L"D:\\My Apps\\VEXA\\vexabox.exe", L"\"D:\\My Apps\\VEXA\\vexabox.exe\"", L"D:\\My Apps\\VEXA\\"},
+        {L"E:\\vexabox.exe", L"\"E:\\vexabox.exe\"", L"E:\\"},
+    };
+    for (const auto& c : cases) {
+        const ShortcutFields fields = BoxShortcutFields(c.program);
+        EXPECT_EQ(fields.target, c.target);
+        EXPECT_EQ(fields.workingFolder, c.folder);
+        EXPECT_EQ(fields.description, L"VEXA Box");
     }
 }
 

@@ -54,6 +54,10 @@ TEST(InstallFolder, FollowsWhereTheProgramRuns) {
         {"normal folder, setup mode", L"D:\\Tools\\vexabox.exe", true, L"D:\\Tools\\vexabox\\"},
         {"drive root", L"D:\\vexabox.exe", false, L"D:\\"},
         {"sub-folder of the desktop", L"C:\\users\\me\\Desktop\\apps\\vexabox.exe", false, L"C:\\users\\me\\Desktop\\apps\\"},
+        // Paths compare without regard to case, as the file system does.
+        {"desktop in another case", L"c:\\USERS\\Me\\desktop\\vexabox.exe", true, L"c:\\vexabox\\"},
+        {"cache in another case", L"C:\\Users\\ME\\temporary internet files\\X1\\vexabox.exe", true, L"c:\\vexabox\\"},
+        {"RAR folder in another case", L"C:\\users\\me\\TEMP\\rar$ex01.1\\vexabox.exe", true, L"c:\\vexabox\\"},
     };
     for (const auto& c : cases) {
         InstallFolderInputs in;
@@ -70,6 +74,103 @@ TEST(InstallFolder, UnknownShellFoldersLeaveItEmpty) {
     InstallFolderInputs in;
     in.programFile = L"D:\\Tools\\vexabox.exe";
     EXPECT_EQ(ComputeInstallFolder(in), L"");
+}
+
+TEST(InstallFolder, OnlyAnAbsoluteFolderBelowADriveRootThatIsNotTheSystemsIsAccepted) {
+    const std::vector<std::wstring> system = {L"C:\\windows", L"C:\\windows\\system32", L"C:\\Program Files",
+                                              L"C:\\users\\me", L"C:\\users", L"C:\\users\\me\\Desktop\\"};
+    const std::vector<std::wstring> trees = {L"C:\\windows\\"};
+    const struct {
+        const wchar_t* folder;
+        bool accepted;
+    } cases[] = {
+        {L"D:\\Apps\\vexabox\\", true},
+        {L"d:/apps/vexabox/", true},
+        {L"C:\\Program Files\\vexabox\\", true},
+        {L"C:\\users\\me\\Desktop\\vexabox\\", true},
+        {L"D:\\直播\\vexabox\\", true},
+        {L"", false},
+        {L"\\", false},                          // the root of the current drive
+        {L"vexabox\\", false},                   // relative
+        {L"..\\vexabox\\", false},
+        {L"D:", false},
+        {L"D:\\", false},                        // a drive root
+        {L"D:vexabox\\", false},                 // relative to the drive's current folder
+        {L"\\\\server\\share\\vexabox\\", false},
+        {L"\\\\?\\C:\\vexabox\\", false},
+        {L"C:\\windows\\", false},
+        {L"c:\\WINDOWS\\", false},
+        {L"C:\\Windows\\Temp\\vexabox\\", false},  // inside the Windows folder
+        {L"C:\\windows\\system32\\", false},
+        {L"C:\\program files\\", false},
+        {L"C:\\Users\\", false},
+        {L"C:\\users\\me\\", false},
+        {L"C:\\users\\me\\desktop", false},
+        {L"D:\\Apps\\..\\vexabox\\", false},
+        {L"D:\\Apps\\.\\vexabox\\", false},
+        {L"D:\\Apps\\\\vexabox\\", false},
+        {L"D:\\con\\", false},
+        {L"D:\\a:b\\", false},
+        {L"D:\\Apps\\vexabox. \\", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsAcceptableInstallFolder(c.folder, system, trees), c.accepted)
+            << std::string(c.folder, c.folder + wcslen(c.folder));
+    }
+}
+
+TEST(LaunchTargets, WebRowsTakeOnlyWebAddresses) {
+    const struct {
+        const wchar_t* url;
+        bool web;
+    } cases[] = {
+        {L"http://example/olympics", true},
+        {L"HTTPS://example/a?b=c", true},
+        {L"http://", false},
+        {L"http:///etc", false},
+        {L"file:///C:/windows/system32/calc.exe", false},
+        {L"\\\\server\\share\\x.exe", false},
+        {L"javascript:alert(1)", false},
+        {L"ms-settings:", false},
+        {L"http://example/a b", false},
+        {L"http://example/\r\nx", false},
+        {L"C:\\x.exe", false},
+        {L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWebAddress(c.url), c.web) << std::string(c.url, c.url + wcslen(c.url));
+}
+
+TEST(LaunchTargets, ProgramRowsTakeOnlyFilesOfTheProgramFolder) {
+    const std::wstring folder = L"C:\\VEXA\\";
+    const struct {
+        const wchar_t* url;
+        const wchar_t* file;  // empty: refused
+    } cases[] = {
+        {L"tv\\VEXAPlayer.exe", L"C:\\VEXA\\tv\\VEXAPlayer.exe"},
+        {L"tv/uninstall.exe", L"C:\\VEXA\\tv\\uninstall.exe"},
+        {L"writer.exe", L"C:\\VEXA\\writer.exe"},
+        {L"C:\\VEXA\\tv\\player.exe", L"C:\\VEXA\\tv\\player.exe"},
+        {L"c:\\vexa\\tv\\player.exe", L"C:\\VEXA\\tv\\player.exe"},
+        {L"C:\\Windows\\system32\\calc.exe", L""},
+        {L"C:\\VEXA2\\x.exe", L""},
+        {L"D:\\x.exe", L""},
+        {L"\\x.exe", L""},
+        {L"\\\\server\\share\\x.exe", L""},
+        {L"//server/share/x.exe", L""},
+        {L"..\\x.exe", L""},
+        {L"tv\\..\\..\\x.exe", L""},
+        {L"C:\\VEXA\\..\\x.exe", L""},
+        {L"file:///C:/VEXA/x.exe", L""},
+        {L"http://example/x.exe", L""},
+        {L"tv\\x.exe:stream", L""},
+        {L"con", L""},
+        {L"", L""},
+        {L"tv\\", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveProgramFile(folder, c.url), c.file) << std::string(c.url, c.url + wcslen(c.url));
+    EXPECT_EQ(ResolveProgramFile(L"", L"x.exe"), L"");
 }
 
 TEST(InstallFolder, ChoiceInTheFolderBrowserGetsItsOwnSubfolder) {

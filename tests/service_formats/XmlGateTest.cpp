@@ -117,19 +117,23 @@ TEST(XmlGate, RefusesDeclarationsThatWouldNotPrintBackAsRead) {
 
 // --- deep files and every reader ---------------------------------------------------
 
+#ifdef _WIN32
+unsigned __stdcall RunBody(void* body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+#else
+void* RunBody(void* body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return nullptr;
+}
+#endif
+
 // Runs `body` on a thread with a stack of `bytes`; false when no thread ran.
 bool RunOnSmallStack(const std::function<void()>& body, unsigned bytes) {
-    struct Call {
-        const std::function<void()>* body;
-        static void Run(const std::function<void()>& f) { f(); }
-    } call{&body};
+    void* arg = const_cast<std::function<void()>*>(&body);
 #ifdef _WIN32
-    auto entry = [](void* arg) -> unsigned {
-        (*static_cast<Call*>(arg)->body)();
-        return 0;
-    };
-    const uintptr_t thread =
-        _beginthreadex(nullptr, bytes, entry, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    const uintptr_t thread = _beginthreadex(nullptr, bytes, RunBody, arg, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) return false;
     ::WaitForSingleObject(reinterpret_cast<HANDLE>(thread), INFINITE);
     DWORD code = 1;
@@ -141,11 +145,7 @@ bool RunOnSmallStack(const std::function<void()>& body, unsigned bytes) {
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, bytes);
     pthread_t thread;
-    auto entry = [](void* arg) -> void* {
-        (*static_cast<Call*>(arg)->body)();
-        return nullptr;
-    };
-    const bool started = pthread_create(&thread, &attributes, entry, &call) == 0;
+    const bool started = pthread_create(&thread, &attributes, RunBody, arg) == 0;
     pthread_attr_destroy(&attributes);
     if (started) pthread_join(thread, nullptr);
     return started;
