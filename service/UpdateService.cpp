@@ -350,6 +350,9 @@ bool CUpdateService::DownloadItems() {
         }
         if (!done) {
             ::DeleteFileW(staging.c_str());
+            // Stopped half way (the launcher closes): nothing failed, and the
+            // manifests stay for the next start to find the same update.
+            if (m_updateFetch.Cancelled()) return false;
             ::DeleteFileW(m_strLocalManifest.c_str());
             ::DeleteFileW(StagedManifest().c_str());
             return false;

@@ -85,6 +85,12 @@ int UnusedPort() {
     return port;
 }
 
+long long FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 HttpReply Reply(int status, std::string body) {
     HttpReply reply;
     reply.status = status;
@@ -223,9 +229,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadXmlInvalidTest,
                                            InvalidXmlCase{"AnotherRoot", Reply(200, "<!--1.0.0.9--><content/>")},
                                            // TinyXML would recurse 100 000 levels deep.
                                            InvalidXmlCase{"TooDeep", Reply(200, Nested(100000))},
-                                           // Over the 4 MiB cap, however well formed.
-                                           InvalidXmlCase{"TooLarge", Reply(200, "<update>" + std::string(5 << 20, ' ') +
-                                                                                     "</update>")},
+                                           // Over the 4 MiB cap, however well formed: the
+                                           // announced length alone refuses it.
+                                           InvalidXmlCase{"TooLarge", CutShort("<update>" + std::string(5 << 20, ' ') +
+                                                                                   "</update>", 16)},
                                            // TinyXML would print the declaration's markup as an item.
                                            InvalidXmlCase{"MarkupInTheDeclaration",
                                                           Reply(200, "<?xml version='1.0\"?><update><item><name>x.exe"
@@ -344,6 +351,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadFileFailureTest,
                                            FailedFileCase{"Dropped", Dropped(Pattern(3000))}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DownloadFileTest, ABodyLongerThanItsLimitIsCutOff) {
+    const std::wstring local = m_folder + L"item.bin";
+    // Announced longer than the limit: refused before a byte is read.
+    m_server.Script("/items/big.bin", Reply(200, std::string(4 << 20, 'x')));
+    long bytes = 0;
+    EXPECT_FALSE(DownloadFile(m_control, m_server.Url("/items/big.bin"), local, bytes, 1001));
+    EXPECT_EQ(bytes, 0);
+    EXPECT_LE(FileSize(local), 0);
+
+    // Sent without a length until the connection closes: cut off at the limit.
+    CTcpRecorder endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(4 << 20, 'y'));
+    ASSERT_TRUE(endless.IsRunning());
+    bytes = 0;
+    EXPECT_FALSE(DownloadFile(m_control, "http://127.0.0.1:" + std::to_string(endless.Port()) + "/item", local, bytes,
+                              1001));
+    EXPECT_LE(bytes, 1001);
+    EXPECT_LE(FileSize(local), 1001);
+
+    // Exactly at the limit is whole.
+    m_server.Script("/items/fits.bin", Reply(200, std::string(1001, 'z')));
+    bytes = 0;
+    EXPECT_TRUE(DownloadFile(m_control, m_server.Url("/items/fits.bin"), local, bytes, 1001));
+    EXPECT_EQ(FileSize(local), 1001);
+}
+
 TEST_F(DownloadFileTest, AnUnreachableServerCreatesNoFile) {
     const std::wstring local = m_folder + L"skin.zip";
     long bytes = 0;
@@ -411,6 +443,32 @@ TEST_F(DownloadUrlFileTest, DownloadsOnTheFirstAttempt) {
     EXPECT_TRUE(DownloadUrlFile(std::wstring(url.begin(), url.end()), local, 5));
     EXPECT_EQ(ReadAll(local), body);
     EXPECT_EQ(m_server.RequestCount("/images/tile1.png"), 1u);
+}
+
+TEST_F(DownloadUrlFileTest, OnlyAWholeFileWithinTheCapReplacesTheLocalOne) {
+    const std::wstring local = m_folder + L"tile3.png";
+    WriteAll(local, "the picture we have");
+    auto url = [&](const std::string& path) {
+        const std::string text = m_server.Url(path);
+        return std::wstring(text.begin(), text.end());
+    };
+    // Over the cap: refused, and not tried again.
+    m_server.Script("/images/huge.png", Reply(200, std::string(300000, 'h')));
+    EXPECT_FALSE(DownloadUrlFile(url("/images/huge.png"), local, 5, nullptr, 100000));
+    EXPECT_EQ(m_server.RequestCount("/images/huge.png"), 1u);
+    // An error page is not the picture.
+    EXPECT_FALSE(DownloadUrlFile(url("/images/missing.png"), local, 1));
+    // A cancelled fetch brings nothing.
+    m_server.Script("/images/tile3.png", Reply(200, "new picture"));
+    m_control.Cancel();
+    EXPECT_FALSE(DownloadUrlFile(url("/images/tile3.png"), local, 5, &m_control));
+    EXPECT_EQ(ReadAll(local), "the picture we have");
+    EXPECT_FALSE(FileExists(local + L".tmp"));
+
+    m_control.Reset();
+    EXPECT_TRUE(DownloadUrlFile(url("/images/tile3.png"), local, 5, &m_control));
+    EXPECT_EQ(ReadAll(local), "new picture");
+    EXPECT_FALSE(FileExists(local + L".tmp"));
 }
 
 TEST_F(DownloadUrlFileTest, GivesUpAfterTheGivenAttempts) {
