@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace vexa::test {
@@ -27,49 +28,59 @@ long long FileSize(const std::wstring& path) {
 }
 
 
-TEST(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
-    // The release: the launcher, its skin, a file in a sub-folder and a
-    // program that runs once installed.
-    const std::wstring release = FreshTestFolder(L"FirstRunRelease");
-    ::CreateDirectoryW((release + L"tv").c_str(), nullptr);
-    ::CreateDirectoryW((release + L"tools").c_str(), nullptr);
-    for (const auto& [from, to] : {std::make_pair(L"dist\\vexabox.exe", L"vexabox.exe"),
-                                   std::make_pair(L"dist\\default.zss", L"default.zss"),
-                                   std::make_pair(L"tests\\fixtures\\autorun_probe.exe", L"tools\\autorun_probe.exe")})
-        ASSERT_TRUE(::CopyFileW(BuildPath(from).c_str(), (release + to).c_str(), FALSE));
-    ASSERT_TRUE(WriteFileBytes(WideToAnsi(release + L"tv\\readme.txt"), Bytes(std::string(70000, 'r'))));
+class FirstRun : public ::testing::Test {
+protected:
+    // Publishes a release (the launcher, its skin, a file in a sub-folder
+    // and a program that runs once installed) on the built-in content port
+    // and starts a launcher from a download folder holding only itself.
+    void StartFromADownload(const std::wstring& name) {
+        const std::wstring release = FreshTestFolder(name + L"Release");
+        ::CreateDirectoryW((release + L"tv").c_str(), nullptr);
+        ::CreateDirectoryW((release + L"tools").c_str(), nullptr);
+        for (const auto& [from, to] : {std::make_pair(L"dist\\vexabox.exe", L"vexabox.exe"),
+                                       std::make_pair(L"dist\\default.zss", L"default.zss"),
+                                       std::make_pair(L"tests\\fixtures\\autorun_probe.exe", L"tools\\autorun_probe.exe")})
+            ASSERT_TRUE(::CopyFileW(BuildPath(from).c_str(), (release + to).c_str(), FALSE));
+        ASSERT_TRUE(WriteFileBytes(WideToAnsi(release + L"tv\\readme.txt"), Bytes(std::string(70000, 'r'))));
 
-    CTestHttpServer server(BuiltInContentPort());
-    ASSERT_TRUE(server.IsRunning()) << "the built-in content port is taken";
-    const std::wstring tree = FreshTestFolder(L"FirstRunServer");
-    PublishOptions options;
-    options.releaseFolder = release;
-    options.outFolder = tree;
-    options.version = "1.0.0.7";
-    options.baseUrl = server.Url("");
-    options.autorun.emplace_back(L"tools\\autorun_probe.exe", "--installed 直播");
-    std::string error;
-    ASSERT_TRUE(PublishRelease(options, error)) << error;
-    ASSERT_TRUE(ServeFolder(server, tree));
+        m_server = std::make_unique<CTestHttpServer>(BuiltInContentPort());
+        ASSERT_TRUE(m_server->IsRunning()) << "the built-in content port is taken";
+        const std::wstring tree = FreshTestFolder(name + L"Server");
+        PublishOptions options;
+        options.releaseFolder = release;
+        options.outFolder = tree;
+        options.version = "1.0.0.7";
+        options.baseUrl = m_server->Url("");
+        options.autorun.emplace_back(L"tools\\autorun_probe.exe", "--installed 直播");
+        std::string error;
+        ASSERT_TRUE(PublishRelease(options, error)) << error;
+        ASSERT_TRUE(ServeFolder(*m_server, tree));
 
-    // A download folder holding only the launcher.
-    const std::wstring download = FreshTestFolder(L"FirstRunDownload");
-    ASSERT_TRUE(::CopyFileW(BuildPath(L"dist\\vexabox.exe").c_str(), (download + L"vexabox.exe").c_str(), FALSE));
-    const std::wstring target = FreshTestFolder(L"FirstRunTarget") + L"VEXA";
+        const std::wstring download = FreshTestFolder(name + L"Download");
+        ASSERT_TRUE(::CopyFileW(BuildPath(L"dist\\vexabox.exe").c_str(), (download + L"vexabox.exe").c_str(), FALSE));
+        m_target = FreshTestFolder(name + L"Target") + L"VEXA";
+        ASSERT_TRUE(m_setup.Start(download + L"vexabox.exe", L"", download));
+        ASSERT_TRUE(WaitForSetupPages(m_setup.Pid(), m_edit, m_next));
+    }
 
-    TestProcess setup;
-    ASSERT_TRUE(setup.Start(download + L"vexabox.exe", L"", download));
-    HWND edit = nullptr, next = nullptr;
-    ASSERT_TRUE(WaitForSetupPages(setup.Pid(), edit, next));
-    InstallInto(edit, next, target);
+    std::unique_ptr<CTestHttpServer> m_server;
+    TestProcess m_setup;
+    std::wstring m_target;
+    HWND m_edit = nullptr;
+    HWND m_next = nullptr;
+};
+
+TEST_F(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
+    ASSERT_NO_FATAL_FAILURE(StartFromADownload(L"FirstRun"));
+    InstallInto(m_edit, m_next, m_target);
 
     // The setup launcher closes once the new launcher has been handed over.
     DWORD code = 1;
-    ASSERT_TRUE(setup.WaitExit(60000, &code));
+    ASSERT_TRUE(m_setup.WaitExit(60000, &code));
     EXPECT_EQ(code, 0u);
 
-    const std::wstring installed = target + L"\\";
-    HWND box = WaitForStartedBox(setup.Pid());
+    const std::wstring installed = m_target + L"\\";
+    HWND box = WaitForStartedBox(m_setup.Pid());
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return ::GetDlgItem(box, IDC_BTN_CLOSE) != nullptr; }, 10000))
         << "the installed launcher runs with its skin";
@@ -79,7 +90,9 @@ TEST(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
                                      std::make_pair(L"tools\\autorun_probe.exe", L"tests\\fixtures\\autorun_probe.exe")})
         EXPECT_EQ(FileSize(installed + path), FileSize(BuildPath(from))) << WideToUtf8(path);
     EXPECT_EQ(FileSize(installed + L"tv\\readme.txt"), 70000);
+    // The hand-over put the release's manifest in place.
     EXPECT_TRUE(FileExists(installed + L"data\\update.xml"));
+    EXPECT_FALSE(FileExists(installed + L"data\\update.xml.new"));
     EXPECT_NE(::GetFileAttributesW((installed + L"tv\\data").c_str()), INVALID_FILE_ATTRIBUTES);
 
     // The autorun item got its parameter text unchanged.
@@ -90,9 +103,35 @@ TEST(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
               L"--installed 直播");
 
     // Every item was fetched once, and nothing more by the installed launcher.
-    EXPECT_EQ(server.RequestCount("/vexabox/files/vexabox.exe"), 1u);
-    EXPECT_EQ(server.RequestCount("/vexabox/files/tv/readme.txt"), 1u);
+    EXPECT_EQ(m_server->RequestCount("/vexabox/files/vexabox.exe"), 1u);
+    EXPECT_EQ(m_server->RequestCount("/vexabox/files/tv/readme.txt"), 1u);
 
+    EXPECT_TRUE(QuitStartedBox(box));
+}
+
+// The downloading launcher is slow to close: it still holds the "vexabox"
+// lock for three seconds after handing over (the test holds the lock for it).
+// The launcher it handed over to must end up running, exactly once.
+TEST_F(FirstRun, TheHandOverEndsWithOneLauncherWhenTheOldOneIsSlowToClose) {
+    ASSERT_NO_FATAL_FAILURE(StartFromADownload(L"SlowClose"));
+    UniqueHandle lock(::OpenMutexW(SYNCHRONIZE, FALSE, L"vexabox"));
+    ASSERT_TRUE(lock) << "the setup launcher holds the lock";
+    InstallInto(m_edit, m_next, m_target);
+    ASSERT_TRUE(m_setup.WaitExit(60000));
+
+    // Three seconds more of the old launcher closing; meanwhile no launcher
+    // may have given up for good.
+    const ULONGLONG released = ::GetTickCount64() + 3000;
+    PumpUntil([&] { return ::GetTickCount64() >= released; }, 5000);
+    lock.reset();
+
+    HWND box = WaitForStartedBox(m_setup.Pid(), 30000);
+    ASSERT_NE(box, nullptr) << "no launcher runs after the hand-over";
+    EXPECT_TRUE(PumpUntil([&] { return ::GetDlgItem(box, IDC_BTN_CLOSE) != nullptr; }, 10000));
+    WindowQuery marked;
+    marked.property = L"vexabox";
+    EXPECT_EQ(FindTopWindows(marked).size(), 1u);
+    EXPECT_TRUE(FileExists(m_target + L"\\data\\update.xml"));
     EXPECT_TRUE(QuitStartedBox(box));
 }
 
