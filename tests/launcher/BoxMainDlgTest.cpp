@@ -484,6 +484,10 @@ TEST_F(Box, PanelSlidesTakeTheirTimeAndTheLaterRequestWins) {
     ASSERT_TRUE(PumpUntil(settled, 5000));
     ::SendMessageW(Main(), WM_TIMER, kTimerHidePanels, 0);
     ASSERT_TRUE(PumpUntil([&] { return clipped(top); }, 5000));
+    // Half way out: the panels have slid part of the way and show the rest.
+    ASSERT_TRUE(PumpUntil([&] { return WindowRect(top).top < 27 - 40; }, 5000));
+    FlushPainting(::GetCurrentProcessId());
+    CaptureWindow(Main(), BuildPath(L"screenshot-panels-sliding.png"));
     ::SendMessageW(Main(), WM_BOX_SHOWPANELS, 0, 0);
     ASSERT_TRUE(PumpUntil(settled, 5000));
     EXPECT_TRUE(::IsWindowVisible(top) && ::IsWindowVisible(bottom));

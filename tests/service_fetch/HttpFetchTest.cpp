@@ -421,6 +421,9 @@ INSTANTIATE_TEST_SUITE_P(
         VersionNumberCase{"Both", Reply(200, "VL:1.0.0.3\r\nVH:1.0.0.9"), true, "1.0.0.3\r\nVH:1.0.0.9", "1.0.0.9"},
         VersionNumberCase{"InALaterBlock", Reply(200, std::string(1024, '#') + "VH:2.0.0.1"), true, "", "2.0.0.1"},
         VersionNumberCase{"NoMarkers", Reply(200, "version file"), true, "", ""},
+        // Two short lines are expected: a body that goes on is no version file.
+        VersionNumberCase{"EndlessBody", Reply(200, "VL:1.0.0.3\r\nVH:1.0.0.9\r\n" + std::string(1 << 20, ' ')), false,
+                          "", ""},
         VersionNumberCase{"Empty", Reply(200, ""), true, "", ""},
         VersionNumberCase{"ServerError", Reply(500, "VL:1.0.0.3"), false, "", ""},
         VersionNumberCase{"NotFound", Reply(404, "VL:1.0.0.3"), false, "", ""}),
