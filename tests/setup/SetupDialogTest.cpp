@@ -139,7 +139,7 @@ struct PayloadFault {
 };
 
 std::vector<unsigned char> ThreeFiles(size_t middleSize) {
-    return BuildPayload("VEXAPlayer.ocx", {MakePayloadFile("first.dll", 4000, 1),
+    return BuildPayload("first.dll", {MakePayloadFile("first.dll", 4000, 1),
                                            MakePayloadFile("middle.dll", middleSize, 2),
                                            MakePayloadFile("last.dll", 700, 3)});
 }
@@ -172,6 +172,37 @@ const PayloadFault kPayloadFaults[] = {
      [] {
          return Compress(BuildPayload("VEXAPlayer.ocx", {MakePayloadFile("ok.dll", 100, 1),
                                                          MakePayloadFile("sub\\nested.dll", 100, 2)}));
+     },
+     "Invalid data file name, extracting process aborted!"},
+    // The file to register must be one the payload carries.
+    {"RegisterNameNamesNoRecord",
+     [] {
+         return Compress(BuildPayload("VEXAPlayer.ocx", {MakePayloadFile("vexafilter.dll", 300, 1),
+                                                         MakePayloadFile("other.ocx", 200, 2)}));
+     },
+     "Invalid register file name, extracting process aborted!"},
+    // One file in a Windows folder: the second would overwrite the first.
+    {"SameNameInOtherCase",
+     [] {
+         return Compress(BuildPayload("a.dll", {MakePayloadFile("A.DLL", 300, 1), MakePayloadFile("a.dll", 200, 2)}));
+     },
+     "Duplicate data file name, extracting process aborted!"},
+    {"ConsoleInputName",
+     [] {
+         return Compress(BuildPayload("first.dll", {MakePayloadFile("first.dll", 300, 1),
+                                                    MakePayloadFile("CONIN$", 200, 2)}));
+     },
+     "Invalid data file name, extracting process aborted!"},
+    {"ConsoleOutputNameWithExtension",
+     [] {
+         return Compress(BuildPayload("first.dll", {MakePayloadFile("first.dll", 300, 1),
+                                                    MakePayloadFile("conout$.dll", 200, 2)}));
+     },
+     "Invalid data file name, extracting process aborted!"},
+    {"ConsoleOutputNameMixedCase",
+     [] {
+         return Compress(BuildPayload("first.dll", {MakePayloadFile("first.dll", 300, 1),
+                                                    MakePayloadFile("CoNoUt$", 200, 2)}));
      },
      "Invalid data file name, extracting process aborted!"},
 };
