@@ -2,6 +2,8 @@
 // the manifest comparison and the checks on names that come from the server.
 #include "service/ServiceRules.h"
 
+#include "framework/FileNameRules.h"
+
 #include <algorithm>
 
 namespace vexa {
@@ -9,34 +11,6 @@ namespace vexa {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Names Windows maps to devices whatever folder they are in, also when an
-// extension follows ("nul.txt") or spaces precede the dot ("con .log").
-bool IsDeviceName(const std::string& name) {
-    std::string base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    std::transform(base.begin(), base.end(), base.begin(), ToUpperAscii);
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* device : kDevices) {
-        if (base == device) return true;
-    }
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
-}
-
-bool IsForbiddenChar(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20) return true;
-    switch (c) {
-        case '<': case '>': case ':': case '"': case '|': case '?': case '*':
-        case '\\': case '/':
-            return true;
-        default:
-            return false;
-    }
-}
 
 }  // namespace
 
@@ -96,14 +70,7 @@ bool MarkItemsNeedingUpdate(const std::vector<UpdateItem>& oldItems, std::vector
     return any;
 }
 
-bool IsSafeFileName(const std::string& name) {
-    if (name.empty()) return false;
-    if (std::any_of(name.begin(), name.end(), IsForbiddenChar)) return false;
-    // Windows drops trailing dots and spaces, so "a." would land on "a", and
-    // "." and ".." name folders rather than files.
-    if (name.back() == '.' || name.back() == ' ') return false;
-    return !IsDeviceName(name);
-}
+bool IsSafeFileName(const std::string& name) { return IsSafeBareFileName(name); }
 
 bool IsSafeItemPath(const std::string& savepath, const std::string& name, const std::string& id) {
     if (!IsSafeFileName(name)) return false;

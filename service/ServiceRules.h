@@ -68,10 +68,11 @@ struct UpdateItem {
 // either side, or an old vn below the new one. True when any item is marked.
 bool MarkItemsNeedingUpdate(const std::vector<UpdateItem>& oldItems, std::vector<UpdateItem>& newItems);
 
-// True when `name` can stand alone as a file name inside a folder: not
-// empty, no path separator, no character Windows refuses, no device name
-// (with or without extension), and no trailing dot or space (which Windows
-// drops, so "." and ".." are refused as well).
+// True when `name` can stand alone as a file name inside a folder: the
+// shared rule IsSafeBareFileName (framework/FileNameRules.h) - not empty, no
+// path separator, no character Windows refuses, no device name (CONIN$ and
+// CONOUT$ included, with or without extension), and no trailing dot or space
+// (which Windows drops, so "." and ".." are refused as well).
 bool IsSafeFileName(const std::string& name);
 
 // True when program folder + savepath + name and program folder + "update\"

@@ -138,6 +138,12 @@ bool CExtractor::Unpack() {
     if (Cancelled() || Cancelled()) return false;
 
     SetPercent(25);
+    // Without a temporary folder every name below would be relative, and the
+    // files would land in whatever folder happens to be current.
+    if (m_job.tempFolder.empty()) {
+        ShowError("Fail to create temporary data file, extracting process aborted!");
+        return false;
+    }
     const DWORD tick = ::GetTickCount();
     m_packedFile = m_job.tempFolder + Hex8(tick) + L"-" + m_tag;
     m_unpackedFile = m_job.tempFolder + Hex8((tick * 12345u) / 8725u) + L"-" + m_tag;
@@ -166,6 +172,9 @@ bool CExtractor::Unpack() {
         UniqueStdFile source(_wfopen(m_packedFile.c_str(), L"rb"));
         UniqueStdFile destination(_wfopen(m_unpackedFile.c_str(), L"wb"));
         status = source && destination ? inflateFile(source.get(), destination.get()) : -1;
+        // Closing flushes what the stream still buffers: a failure there is
+        // a short write.
+        if (destination && std::fclose(destination.release()) != 0 && status == 0) status = -1;
     }
     if (status != 0) {
         ShowError("Fail to decompress the data, extracting process aborted!");
@@ -210,7 +219,10 @@ bool CExtractor::WritePacked(const unsigned char* data, size_t size) const {
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     DWORD written = 0;
-    return ::WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+    const bool wrote = ::WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+    // The close can report a write the system had deferred.
+    const bool closed = ::CloseHandle(file.release()) != FALSE;
+    return wrote && closed;
 }
 
 bool CExtractor::ReadUnpacked() {
@@ -278,8 +290,14 @@ bool CExtractor::WriteRecord(size_t i) {
     const FILETIME created = ToFileTime(record.creationTime);
     const FILETIME accessed = ToFileTime(record.lastAccessTime);
     const FILETIME lastWritten = ToFileTime(record.lastWriteTime);
-    ::SetFileTime(m_file.get(), &created, &accessed, &lastWritten);
-    m_file.reset();
+    // The times are written into the file system like the contents, and the
+    // close can report a write the system had deferred: both count as writes.
+    const bool timesSet = ::SetFileTime(m_file.get(), &created, &accessed, &lastWritten) != FALSE;
+    const bool closed = ::CloseHandle(m_file.release()) != FALSE;
+    if (!timesSet || !closed) {
+        ShowError("Writing data error, extracting process aborted!");
+        return false;
+    }
     return true;
 }
 

@@ -18,7 +18,9 @@ struct ExtractionJob {
     HMODULE resourceModule = nullptr;  // holds the "SETUP" resource (null: this program)
     // When not empty, used instead of the "SETUP" resource (one zlib stream).
     std::vector<unsigned char> packedPayload;
-    std::wstring tempFolder;    // with its trailing backslash
+    // With its trailing backslash. Empty (the system gave none): the worker
+    // stops with the temporary-file message before writing anything.
+    std::wstring tempFolder;
     std::wstring targetFolder;  // with its trailing backslash
     // Set only when every step succeeded, before the OK command is posted.
     std::wstring controlPath;
@@ -32,7 +34,8 @@ struct ExtractionJob {
 // final posted command.
 DWORD RunExtraction(ExtractionJob& job);
 
-// The user's temporary folder with its trailing backslash.
+// The user's temporary folder with its trailing backslash; empty when the
+// system gives none.
 std::wstring DefaultTempFolder();
 
 }  // namespace vexa

@@ -1,7 +1,9 @@
 // Reading and writing the installer's payload, and its message table.
 #include "setup/Payload.h"
 
-#include <cctype>
+#include "framework/FileNameRules.h"
+
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -51,35 +53,27 @@ bool ReadName(const unsigned char* field, std::string& name) {
     return true;
 }
 
-bool IsDeviceName(const std::string& name) {
-    // Windows looks only at the part before the first dot, with trailing
-    // spaces dropped: "nul.txt" and "COM1 .log" both open the device.
-    std::string base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    for (char& c : base)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
-        return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+// True when two records share a name, letters compared without regard to
+// case: the second would overwrite the first in the same folder.
+bool HasDuplicateName(const std::vector<PayloadRecord>& records) {
+    std::vector<std::string> names;
+    names.reserve(records.size());
+    for (const PayloadRecord& record : records)
+        names.push_back(FoldFileNameCase(record.fileName));
+    // Sorted, so a hostile count of records costs n log n, not n squared.
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
+bool NamesARecord(const std::vector<PayloadRecord>& records, const std::string& name) {
+    return std::any_of(records.begin(), records.end(),
+                       [&name](const PayloadRecord& record) { return SameFileName(record.fileName, name); });
 }
 
 }  // namespace
 
 bool IsSafePayloadFileName(const std::string& name) {
-    if (name.empty() || name.size() >= kPayloadNameSize)
-        return false;
-    for (unsigned char c : name) {
-        // '\\', '/' and ':' would name a folder, a drive or a stream.
-        if (c < 0x20 || std::strchr("\\/:*?\"<>|", c))
-            return false;
-    }
-    if (name == "." || name == "..")
-        return false;
-    if (name.back() == '.' || name.back() == ' ')
-        return false;
-    return !IsDeviceName(name);
+    return name.size() < kPayloadNameSize && IsSafeBareFileName(name);
 }
 
 bool ParsePayload(const std::vector<unsigned char>& bytes, Payload& out, std::string& error) {
@@ -133,6 +127,15 @@ bool ParsePayload(const std::vector<unsigned char>& bytes, Payload& out, std::st
         record.invalidSize = record.sizeLow == 0;
         dataOffset += record.sizeLow;
         payload.records.push_back(std::move(record));
+    }
+    if (HasDuplicateName(payload.records)) {
+        error = kPayloadDuplicateName;
+        return false;
+    }
+    // The file to register must be one the payload puts in the folder.
+    if (!payload.registerName.empty() && !NamesARecord(payload.records, payload.registerName)) {
+        error = kPayloadInvalidRegisterName;
+        return false;
     }
     out = std::move(payload);
     error.clear();

@@ -24,6 +24,7 @@ inline const char kPayloadInvalidSize[] = "Invalid data file size, extracting pr
 inline const char kPayloadNoData[] = "No data in the decompressed data file, extracting process aborted!";
 inline const char kPayloadInvalidName[] = "Invalid data file name, extracting process aborted!";
 inline const char kPayloadInvalidRegisterName[] = "Invalid register file name, extracting process aborted!";
+inline const char kPayloadDuplicateName[] = "Duplicate data file name, extracting process aborted!";
 
 struct PayloadRecord {
     uint32_t ordinal = 0;
@@ -51,17 +52,21 @@ struct Payload {
 // Reads and checks the whole payload before anything is written: the header
 // and every record and every file's contents lie within the bytes, every
 // name ends within its field, every fileName (and a non-empty registerName)
-// is a safe bare name. Bytes past the last file's contents are ignored.
+// is a safe bare name, no two fileNames name the same file and a non-empty
+// registerName names one of the records (both compared with SameFileName:
+// ASCII letters without regard to case, as "A.DLL" and "a.dll" are one file
+// in a Windows folder). Bytes past the last file's contents are ignored.
 // On failure returns false with error set to the text to show; out is left
 // untouched.
 bool ParsePayload(const std::vector<unsigned char>& bytes, Payload& out, std::string& error);
 
-// A bare file name the installer may create in its folders: not empty, at
-// most kPayloadNameSize - 1 bytes, no folder part or drive (no '\', '/' or
-// ':'), none of the characters Windows refuses in names, not "." or "..",
-// not ending in a dot or a space (Windows would drop them), and not a device
-// name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an
-// extension, in any case).
+// A bare file name the installer may create in its folders: at most
+// kPayloadNameSize - 1 bytes and safe by the shared rule IsSafeBareFileName
+// (framework/FileNameRules.h): not empty, no folder part or drive (no '\',
+// '/' or ':'), none of the characters Windows refuses in names, not "." or
+// "..", not ending in a dot or a space (Windows would drop them), and not a
+// device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$, CONOUT$,
+// with or without an extension, in any case).
 bool IsSafePayloadFileName(const std::string& name);
 
 // One file to put in a payload.

@@ -1,7 +1,8 @@
 // The installer dialog and its extraction worker in-process, with test
 // payloads in private temporary and target folders: the status texts in the
 // system's language, payload faults (each refused with its message and
-// nothing left behind), and a cancel while copying.
+// nothing left behind), a missing temporary folder, and a cancel while
+// copying.
 #include "framework/Handles.h"
 #include "framework/Text.h"
 #include "framework/Window.h"
@@ -139,7 +140,7 @@ struct PayloadFault {
 };
 
 std::vector<unsigned char> ThreeFiles(size_t middleSize) {
-    return BuildPayload("VEXAPlayer.ocx", {MakePayloadFile("first.dll", 4000, 1),
+    return BuildPayload("first.dll", {MakePayloadFile("first.dll", 4000, 1),
                                            MakePayloadFile("middle.dll", middleSize, 2),
                                            MakePayloadFile("last.dll", 700, 3)});
 }
@@ -172,6 +173,37 @@ const PayloadFault kPayloadFaults[] = {
      [] {
          return Compress(BuildPayload("VEXAPlayer.ocx", {MakePayloadFile("ok.dll", 100, 1),
                                                          MakePayloadFile("sub\\nested.dll", 100, 2)}));
+     },
+     "Invalid data file name, extracting process aborted!"},
+    // The file to register must be one the payload carries.
+    {"RegisterNameNamesNoRecord",
+     [] {
+         return Compress(BuildPayload("VEXAPlayer.ocx", {MakePayloadFile("vexafilter.dll", 300, 1),
+                                                         MakePayloadFile("other.ocx", 200, 2)}));
+     },
+     "Invalid register file name, extracting process aborted!"},
+    // One file in a Windows folder: the second would overwrite the first.
+    {"SameNameInOtherCase",
+     [] {
+         return Compress(BuildPayload("a.dll", {MakePayloadFile("A.DLL", 300, 1), MakePayloadFile("a.dll", 200, 2)}));
+     },
+     "Duplicate data file name, extracting process aborted!"},
+    {"ConsoleInputName",
+     [] {
+         return Compress(BuildPayload("first.dll", {MakePayloadFile("first.dll", 300, 1),
+                                                    MakePayloadFile("CONIN$", 200, 2)}));
+     },
+     "Invalid data file name, extracting process aborted!"},
+    {"ConsoleOutputNameWithExtension",
+     [] {
+         return Compress(BuildPayload("first.dll", {MakePayloadFile("first.dll", 300, 1),
+                                                    MakePayloadFile("conout$.dll", 200, 2)}));
+     },
+     "Invalid data file name, extracting process aborted!"},
+    {"ConsoleOutputNameMixedCase",
+     [] {
+         return Compress(BuildPayload("first.dll", {MakePayloadFile("first.dll", 300, 1),
+                                                    MakePayloadFile("CoNoUt$", 200, 2)}));
      },
      "Invalid data file name, extracting process aborted!"},
 };
@@ -321,6 +353,63 @@ TEST_F(SetupDialogRegistration, FailuresAreReportedAndTheSchemeValuesStillWritte
     EXPECT_EQ(answerer.Texts(), expected);
     EXPECT_EQ(ListFolder(folders.target), (std::vector<std::wstring>{L"VEXAPlayer.ocx", L"vexafilter.dll"}));
     EXPECT_TRUE(test::SchemeValuesWritten());
+}
+
+// Sets the current folder for one scope and puts the old one back.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        wchar_t old[MAX_PATH] = {};
+        if (::GetCurrentDirectoryW(MAX_PATH, old)) m_old = old;
+        m_set = ::SetCurrentDirectoryW(folder.c_str()) != FALSE;
+    }
+    ~CurrentFolder() {
+        if (!m_old.empty()) ::SetCurrentDirectoryW(m_old.c_str());
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    std::wstring m_old;
+    bool m_set = false;
+};
+
+// Without a temporary folder (the system gave none) the worker stops with
+// the temporary-file message; the names it would build are relative, so it
+// must not write them into the current folder either.
+TEST_F(SetupDialog, EmptyTemporaryFolderStopsBeforeWritingAnything) {
+    const Folders folders(L"setup_no_temp");
+    const std::wstring current = folders.root + L"current\\";
+    ASSERT_TRUE(::CreateDirectoryW(current.c_str(), nullptr));
+    UniqueHandle cancel(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ExtractionJob job;
+    job.cancelEvent = cancel.get();
+    job.packedPayload = Compress(BuildPayload("first.dll", {MakePayloadFile("first.dll", 3000, 1),
+                                                            MakePayloadFile("second.dll", 500, 2)}));
+    job.tempFolder = L"";
+    job.targetFolder = folders.target;
+    test::MessageBoxAnswerer answerer(IDOK);
+    {
+        CurrentFolder inside(current);
+        ASSERT_TRUE(inside.IsSet());
+        RunExtraction(job);
+    }
+
+    const std::wstring message = ::GetACP() == 936
+                                     ? L"释放临时文件失败，安装程序终止!"
+                                     : L"Fail to create temporary data file, extracting process aborted!";
+    EXPECT_EQ(answerer.Texts(), std::vector<std::wstring>{message});
+    EXPECT_FALSE(job.finished);
+    EXPECT_TRUE(job.controlPath.empty());
+    EXPECT_EQ(ListFolder(current), std::vector<std::wstring>());
+    EXPECT_EQ(ListFolder(folders.temp), std::vector<std::wstring>());
+    EXPECT_EQ(ListFolder(folders.target), std::vector<std::wstring>());
+    EXPECT_EQ(ListFolder(folders.root), (std::vector<std::wstring>{L"current", L"target", L"temp"}));
+    // Its closing OK went to this thread (no dialog): nothing to keep.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
 }
 
 // The worker reads the payload resource from the module it is given; one

@@ -113,7 +113,7 @@ TEST_F(SetupEndToEnd, LeftAloneInstallsRegistersAndExitsWith18) {
 
 struct UninstallCase {
     const char* label;
-    int click;  // the check box clicked while the worker extracts
+    int click;  // the check box clicked while the worker is held
 };
 
 const UninstallCase kUninstallCases[] = {
@@ -123,6 +123,10 @@ const UninstallCase kUninstallCases[] = {
 
 class SetupEndToEndUninstall : public SetupEndToEnd, public testing::WithParamInterface<UninstallCase> {};
 
+// The mode is switched while the worker is held at the copy question (this
+// test holds the first target file open without sharing it), so the click
+// always lands before the worker's OK command; Retry, once the file is
+// free, lets the worker finish.
 TEST_P(SetupEndToEndUninstall, UnregistersDeletesAndShowsTheFiltersResult) {
     // Installed first, so the uninstall has registrations to remove.
     {
@@ -132,22 +136,36 @@ TEST_P(SetupEndToEndUninstall, UnregistersDeletesAndShowsTheFiltersResult) {
         ASSERT_TRUE(installer.WaitExit(kInstallTimeout, &code));
         ASSERT_EQ(CreateClass(kFilterClass), S_OK);
     }
+    Payload payload;
+    ASSERT_TRUE(ReadInstallerPayload(payload));
+    ASSERT_FALSE(payload.records.empty());
+    const std::wstring target = DefaultTargetFolder();
+    UniqueFile lock(::CreateFileW((target + AnsiToWide(payload.records[0].fileName)).c_str(), GENERIC_READ, 0,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
 
     test::TestProcess installer;
     ASSERT_TRUE(installer.Start(InstallerPath()));
+    const HWND question = test::WaitForCopyQuestion(installer.Pid(), kInstallTimeout);
+    ASSERT_TRUE(question);
     test::WindowQuery query;
     query.pid = installer.Pid();
     query.className = L"#32770";
     query.title = L"VEXA Player Installer V1.0";
     const HWND dialog = test::WaitForWindow(query, kInstallTimeout);
     ASSERT_TRUE(dialog);
+    // A sent click reaches the box although the question disables its dialog.
     ::SendMessageW(::GetDlgItem(dialog, GetParam().click), BM_CLICK, 0, 0);
     const bool installChecked = ::SendDlgItemMessageW(dialog, IDC_MODE_INSTALL, BM_GETCHECK, 0, 0) == BST_CHECKED;
     EXPECT_FALSE(installChecked);
-    // Still extracting: the OK command has not come yet.
+    // Held at the question: the OK command cannot have come yet.
     ASSERT_TRUE(installer.IsRunning());
+    lock.reset();
+    ASSERT_TRUE(test::PressDialogButton(question, IDRETRY));
 
-    const HWND box = test::WaitForMessageBox(installer.Pid(), kInstallTimeout);
+    const HWND box = test::WaitForMessageBox(installer.Pid(), kInstallTimeout, [question](HWND candidate) {
+        return candidate != question && ::GetDlgItem(candidate, IDOK) != nullptr;
+    });
     ASSERT_TRUE(box);
     EXPECT_EQ(test::WindowText(box), L"VEXA Player Installer V1.0");
     EXPECT_EQ(test::MessageBoxText(box), test::SystemText(S_OK));
@@ -156,7 +174,6 @@ TEST_P(SetupEndToEndUninstall, UnregistersDeletesAndShowsTheFiltersResult) {
     ASSERT_TRUE(installer.WaitExit(kInstallTimeout, &code));
     EXPECT_EQ(code, 18u);
 
-    const std::wstring target = DefaultTargetFolder();
     for (const wchar_t* name : kInstalledNames)
         EXPECT_FALSE(FileExists(target + name)) << testing::PrintToString(std::wstring(name));
     EXPECT_EQ(CreateClass(kControlClass), REGDB_E_CLASSNOTREG);

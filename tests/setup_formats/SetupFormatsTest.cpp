@@ -226,6 +226,16 @@ Bytes Cut(size_t size) {
     return bytes;
 }
 
+// The shipped files with a third one of the given name after them.
+Bytes WithThirdFile(const std::string& name) {
+    std::vector<PayloadFile> files = ShippedFiles();
+    PayloadFile third;
+    third.name = name;
+    third.bytes = ToBytes("third");
+    files.push_back(third);
+    return BuildPayload("VEXAPlayer.ocx", files);
+}
+
 TEST(Payload, Refusals) {
     const std::string full(kPayloadNameSize, 'a');  // no room for the zero
     const size_t name0 = RecordAt(0) + 36;
@@ -263,6 +273,17 @@ TEST(Payload, Refusals) {
         {"UNC", WithName(name0, "\\\\server\\share\\x.dll"), kPayloadInvalidName},
         {"device", WithName(name0, "NUL"), kPayloadInvalidName},
         {"device with extension", WithName(name1, "com1.ocx"), kPayloadInvalidName},
+        {"console input", WithName(name0, "CONIN$"), kPayloadInvalidName},
+        {"console output", WithName(name0, "CONOUT$"), kPayloadInvalidName},
+        {"console input, lower case, extension", WithName(name1, "conin$.dll"), kPayloadInvalidName},
+        {"console output, mixed case, extension", WithName(name1, "CoNoUt$.ocx"), kPayloadInvalidName},
+        {"console output, space before the dot", WithName(name0, "conout$ .txt"), kPayloadInvalidName},
+        {"registerName the console", WithName(4, "CONOUT$"), kPayloadInvalidRegisterName},
+        {"registerName names no record", WithName(4, "other.ocx"), kPayloadInvalidRegisterName},
+        {"registerName a prefix of a record", WithName(4, "VEXAPlayer"), kPayloadInvalidRegisterName},
+        {"same name twice", WithThirdFile("vexafilter.dll"), kPayloadDuplicateName},
+        {"same name in upper case", WithThirdFile("VEXAFILTER.DLL"), kPayloadDuplicateName},
+        {"same name in mixed case", WithThirdFile("vexaplayer.OCX"), kPayloadDuplicateName},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,6 +294,45 @@ TEST(Payload, Refusals) {
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(payload.registerName, "untouched");
         EXPECT_TRUE(payload.records.empty());
+    }
+}
+
+// "A.DLL" and "a.dll" are one file in a Windows folder: letters are
+// compared without regard to case, and nothing but letters is folded.
+TEST(Payload, NamesAreComparedWithoutRegardToCase) {
+    const struct {
+        const char* what;
+        std::string registerName;
+        std::vector<std::string> extraNames;  // files after the shipped two
+        bool accepted;
+    } cases[] = {
+        {"registerName in other case", "vexaplayer.OCX", {}, true},
+        {"registerName in upper case", "VEXAPLAYER.OCX", {}, true},
+        {"A.DLL beside a.dll", "VEXAPlayer.ocx", {"A.DLL", "a.dll"}, false},
+        {"a shipped name again in upper case", "VEXAPlayer.ocx", {"VEXAFILTER.DLL"}, false},
+        {"names differing in a digit", "VEXAPlayer.ocx", {"a1.dll", "a2.dll"}, true},
+        {"'@' and '`' differ by the case bit but are no letters", "VEXAPlayer.ocx", {"x@.dll", "x`.dll"}, true},
+        {"'[' and '{' likewise", "VEXAPlayer.ocx", {"x[.dll", "x{.dll"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PayloadFile> files = ShippedFiles();
+        for (const std::string& name : c.extraNames) {
+            PayloadFile extra;
+            extra.name = name;
+            extra.bytes = ToBytes(name);
+            files.push_back(extra);
+        }
+        Payload payload;
+        std::string error;
+        EXPECT_EQ(ParsePayload(BuildPayload(c.registerName, files), payload, error), c.accepted) << error;
+        if (c.accepted) {
+            // Kept as written: the folder finds the file whatever the case.
+            EXPECT_EQ(payload.registerName, c.registerName);
+            EXPECT_EQ(payload.records.size(), files.size());
+        } else {
+            EXPECT_EQ(error, kPayloadDuplicateName);
+        }
     }
 }
 
@@ -315,6 +375,16 @@ TEST(Payload, SafeFileNames) {
         {"com9.log", false},
         {"LPT1", false},
         {"lpt9.dll", false},
+        {"CONIN$", false},
+        {"CONOUT$", false},
+        {"conin$", false},
+        {"conout$", false},
+        {"CoNiN$.dll", false},
+        {"conout$.tar.gz", false},
+        {"CONIN$ .txt", false},
+        {"CONIN", true},             // only the exact device names
+        {"CONOUT$X.dll", true},
+        {"xCONIN$", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSafePayloadFileName(c.name), c.safe) << '"' << c.name << '"';
@@ -560,9 +630,11 @@ TEST(Packer, RefusesWhatTheInstallerWouldRefuse) {
     GTEST_SKIP() << "vexapack is a host program; the host build runs this test";
 #else
     const ScratchFile one("one.dll");
+    const ScratchFile oneUpper("ONE.DLL");  // a second file here, the same one in a Windows folder
     const ScratchFile empty("empty.dll");
     const ScratchFile out("refused.z");
     one.Write(ToBytes("1"));
+    oneUpper.Write(ToBytes("2"));
     empty.Write({});
     const struct {
         const char* what;
@@ -576,6 +648,8 @@ TEST(Packer, RefusesWhatTheInstallerWouldRefuse) {
         {"missing file", "--register x --out " + out.path() + " setupfmt_missing.dll"},
         {"register name not packed", "--register other.ocx --out " + out.path() + " " + one.path()},
         {"same file twice", "--register " + one.path() + " --out " + out.path() + " " + one.path() + " " + one.path()},
+        {"names differing only in case",
+         "--register " + one.path() + " --out " + out.path() + " " + one.path() + " " + oneUpper.path()},
         {"not a regular file", "--register x --out " + out.path() + " ."},
     };
     for (const auto& c : cases) {
@@ -585,6 +659,8 @@ TEST(Packer, RefusesWhatTheInstallerWouldRefuse) {
     }
     // An empty registerName is allowed: the installer then registers nothing.
     EXPECT_EQ(RunPacker("--register \"\" --out " + out.path() + " " + one.path()), 0);
+    // A registerName in another case names the same file.
+    EXPECT_EQ(RunPacker("--register SETUPFMT_ONE.dll --out " + out.path() + " " + one.path()), 0);
 #endif
 }
 

@@ -2,6 +2,7 @@
 // zlib stream, ready to be stored as the installer's "SETUP" resource.
 //   vexapack --register NAME --out FILE file1 [file2 ...]
 // A host program: it runs on the build machine.
+#include "framework/FileNameRules.h"
 #include "setup/Payload.h"
 
 #include <sys/stat.h>
@@ -112,12 +113,14 @@ int main(int argc, char** argv) {
     }
     // The installer writes every file under its bare name and registers the
     // file named by registerName: a repeated name would overwrite an earlier
-    // file, and a registerName naming no file would register nothing.
+    // file, and a registerName naming no file would register nothing. Names
+    // are compared without regard to ASCII case: "A.DLL" and "a.dll" are one
+    // file in a Windows folder.
     bool registerFound = registerName.empty();
     for (size_t i = 0; i < files.size(); ++i) {
-        registerFound = registerFound || files[i].name == registerName;
+        registerFound = registerFound || vexa::SameFileName(files[i].name, registerName);
         for (size_t j = 0; j < i; ++j) {
-            if (files[j].name == files[i].name) {
+            if (vexa::SameFileName(files[j].name, files[i].name)) {
                 std::fprintf(stderr, "vexapack: %s: packed twice\n", files[i].name.c_str());
                 return 1;
             }
