@@ -92,8 +92,7 @@ bool IsSafeItemPath(const std::string& savepath, const std::string& name, const 
 }
 
 bool IsServiceFileName(const std::string& name) {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), ToUpperAscii);
+    const std::string upper = FoldFileNameCase(name);
     auto endsWith = [&upper](const char* tail) {
         const std::string t(tail);
         return upper.size() >= t.size() && upper.compare(upper.size() - t.size(), t.size(), t) == 0;
