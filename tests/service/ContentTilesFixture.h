@@ -107,6 +107,22 @@ protected:
         ::SendMessageW(m_tiles->GetHwnd(), WM_TILES_SHOWBAR, 0, 0);
         ASSERT_EQ(m_tiles->TileCount(), tiles.size());
     }
+    // A running service whose version file asks for nothing; the content
+    // thread builds the tiles from the local file (the server has none).
+    void StartServiceWithLocalTiles(const std::vector<Tile>& tiles) {
+        WriteLocal(ContentXml("1", "no", tiles));
+        HttpReply quiet;
+        quiet.body = "no range";
+        m_server.Script("/vexabox/versionnumber.txt", quiet);
+        HttpReply manifest;
+        manifest.body = "<update/>";
+        m_server.Script("/vexabox/update.xml", manifest);
+        ASSERT_TRUE(m_tiles->StartService());
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !m_tiles->Content().IsRunning() && !m_tiles->Service().IsCheckingVersion(); }, 10000));
+        PumpPending();
+        ASSERT_EQ(m_tiles->TileCount(), tiles.size());
+    }
     void Click(size_t index) { ::SendMessageW(m_tiles->Tile(index)->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }
     std::vector<std::wstring> Log(const std::wstring& folder) {
         std::vector<unsigned char> bytes;

@@ -215,19 +215,7 @@ TEST_F(TileClicks, DoubleClickLaunchesNothing) {
 }
 
 TEST_F(TileClicks, MissingPlayerAsksAndYesStartsTheUpdate) {
-    // A running service: its version file asks for nothing, and the content
-    // thread builds the tiles from the local file (the server has none).
-    WriteLocal(ContentXml("1", "no", {{"直播电视", "1", "tv\\missing.exe", "", ""}}));
-    HttpReply quiet;
-    quiet.body = "no range";
-    m_server.Script("/vexabox/versionnumber.txt", quiet);
-    HttpReply manifest;
-    manifest.body = "<update/>";
-    m_server.Script("/vexabox/update.xml", manifest);
-    ASSERT_TRUE(m_tiles->StartService());
-    ASSERT_TRUE(PumpUntil([&] { return !m_tiles->Content().IsRunning() && !m_tiles->Service().IsCheckingVersion(); }, 10000));
-    PumpPending();
-    ASSERT_EQ(m_tiles->TileCount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(StartServiceWithLocalTiles({{"直播电视", "1", "tv\\missing.exe", "", ""}}));
     Click(0);
     HWND box = WaitForMessageBox(::GetCurrentProcessId(), 10000);
     ASSERT_NE(box, nullptr);

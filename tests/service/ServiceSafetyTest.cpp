@@ -16,12 +16,6 @@
 namespace vexa::test {
 namespace {
 
-long long SizeOf(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 // --- the update service ---------------------------------------------------------------
 
 const std::vector<Item> kInstalled = {{"a.txt", "1", "", "1.0.0.1", "old"}};
@@ -98,7 +92,7 @@ TEST_F(UpdateService, AnItemLongerThanItsManifestSaysIsCutOff) {
     long long largest = 0;
     Start();
     ASSERT_TRUE(PumpUntil([&] {
-        largest = std::max(largest, SizeOf(m_folder + L"update\\a.txt1"));
+        largest = std::max(largest, FileSize(m_folder + L"update\\a.txt1"));
         return m_fallback.RequestCount("/vexabox/versionnumber.txt") > 0;
     }, 20000));
     EXPECT_EQ(m_primary.RequestCount("/files/1"), 5u);
@@ -181,17 +175,7 @@ TEST_F(TileClicks, OnlyWebPagesAndProgramFolderFilesReachTheShell) {
 
 TEST_F(TileClicks, ALaunchRunsToItsEndWhenTheTilesAreRebuilt) {
     // A running service, so the question's Yes has an update to start.
-    WriteLocal(ContentXml("1", "no", {{"直播电视", "1", "tv\\missing.exe", "", ""}}));
-    HttpReply quiet;
-    quiet.body = "no range";
-    m_server.Script("/vexabox/versionnumber.txt", quiet);
-    HttpReply manifest;
-    manifest.body = "<update/>";
-    m_server.Script("/vexabox/update.xml", manifest);
-    ASSERT_TRUE(m_tiles->StartService());
-    ASSERT_TRUE(PumpUntil([&] { return !m_tiles->Content().IsRunning() && !m_tiles->Service().IsCheckingVersion(); }, 10000));
-    PumpPending();
-    ASSERT_EQ(m_tiles->TileCount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(StartServiceWithLocalTiles({{"直播电视", "1", "tv\\missing.exe", "", ""}}));
     Click(0);
     HWND box = WaitForMessageBox(::GetCurrentProcessId(), 10000);
     ASSERT_NE(box, nullptr);

@@ -26,6 +26,7 @@ namespace {
 
 using test::CTcpRecorder;
 using test::CTestHttpServer;
+using test::FileSize;
 using test::HttpReply;
 using test::MessageBoxAnswerer;
 
@@ -83,12 +84,6 @@ int UnusedPort() {
     ::closesocket(s);
     ::WSACleanup();
     return port;
-}
-
-long long FileSize(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 HttpReply Reply(int status, std::string body) {

@@ -244,4 +244,10 @@ std::wstring BuildPath(const std::wstring& relative) {
     return root + L"\\" + relative;
 }
 
+long long FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 }  // namespace vexa::test

@@ -60,6 +60,9 @@ void FlushPainting(DWORD pid);
 // Copies the screen area of `hwnd` into a PNG file; false on failure.
 bool CaptureWindow(HWND hwnd, const std::wstring& pngPath);
 
+// The size of the file at `path`; -1 when there is none.
+long long FileSize(const std::wstring& path);
+
 // Live GDI objects of this process (system count, or Wine's handle table).
 int CountGdiObjects();
 
