@@ -1,6 +1,7 @@
 // The XML library carries the distribution's fixes and ours: inputs that
 // once looped forever, aborted or read past the end of the text now fail
 // promptly, within the text.
+#include "fuzz/FuzzCheck.h"
 #include "tests/portable/ZipBuilder.h"
 
 #include <tinyxml.h>
@@ -74,6 +75,21 @@ TEST(TinyXml, LeadByteAtTheEndStopsAtTheEndOfTheText) {
         EXPECT_TRUE(FailsWithinText(c.text, "")) << c.text;
         EXPECT_FALSE(LoadsAsXml(c.text)) << c.text;
     }
+}
+
+// The XML inputs the fuzz targets found faults with, parsed as the fuzz
+// target parses them and loaded from a file as the readers do.
+TEST(TinyXml, XmlRegressionInputs) {
+    const auto inputs = vexa::fuzz::RegressionInputs("xml");
+    EXPECT_GE(inputs.size(), 5u) << "the regression folder is missing";
+    for (const auto& input : inputs) {
+        EXPECT_EQ(vexa::fuzz::CheckTinyXml(input.bytes.data(), input.bytes.size()), "") << input.path;
+        const std::string text(input.bytes.begin(), input.bytes.end());
+        const auto start = std::chrono::steady_clock::now();
+        LoadsAsXml(text);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << input.path;
+    }
+    EXPECT_EQ(vexa::fuzz::ReplayRegressions(vexa::fuzz::CheckTinyXml, "tinyxml"), "");
 }
 
 TEST(TinyXml, WellFormedDocumentStillLoads) {
