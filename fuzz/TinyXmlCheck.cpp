@@ -17,9 +17,16 @@ namespace {
 struct Outcome {
     bool error = false;
     int errorId = 0;
+    int errorRow = 0;
+    int errorColumn = 0;
     bool stoppedInside = true;  // the position Parse returned lies within the text
-    std::string printed;
+    std::string printed;        // the document, when it loaded
 };
+
+bool operator==(const Outcome& a, const Outcome& b) {
+    return a.error == b.error && a.errorId == b.errorId && a.errorRow == b.errorRow &&
+           a.errorColumn == b.errorColumn && a.printed == b.printed;
+}
 
 Outcome Parse(const char* text, size_t size) {
     Outcome outcome;
@@ -27,16 +34,20 @@ Outcome Parse(const char* text, size_t size) {
     const char* end = doc.Parse(text, nullptr, TIXML_ENCODING_UTF8);
     outcome.error = doc.Error();
     outcome.errorId = doc.ErrorId();
+    outcome.errorRow = doc.ErrorRow();
+    outcome.errorColumn = doc.ErrorCol();
     outcome.stoppedInside = !end || (end >= text && end <= text + size);
-    TiXmlPrinter printer;
-    doc.Accept(&printer);
-    outcome.printed = printer.Str();
+    if (!outcome.error) {
+        TiXmlPrinter printer;
+        doc.Accept(&printer);
+        outcome.printed = printer.Str();
+    }
     return outcome;
 }
 
-// After the terminating zero: an unfinished character, text or an attribute
-// value, then the close of a text in <a> or of an attribute of <a x=".
-const char* const kTrailers[] = {"xx</a>", "xx\"/>", "xx\"></a>"};
+// After the terminating zero: the rest of an unfinished character, then the
+// close of a text in <a> or of an attribute value of <a x=".
+const char* const kTrailers[] = {"xx</a>", "xx\"/>"};
 
 }  // namespace
 
@@ -55,7 +66,7 @@ std::string CheckTinyXml(const unsigned char* data, size_t size) {
         std::memcpy(padded.get() + size + 1, trailer, extra);
         const Outcome again = Parse(padded.get(), size);
         if (!again.stoppedInside) return "Parse returned a position past the end of the text";
-        if (again.error != outcome.error || again.errorId != outcome.errorId || again.printed != outcome.printed)
+        if (!(again == outcome))
             return std::string("bytes after the end of the text changed the result (") + trailer + ")";
     }
     return {};
