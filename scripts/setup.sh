@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a Debian 12 machine
 # (run as root), fetches the third-party sources from Debian's source
-# packages and boots the Wine prefix. Every step checks first, so a second
+# packages, applies our own patches from third_party/patches on top of
+# Debian's and boots the Wine prefix. Every step checks first, so a second
 # run finishes in a few seconds.
 set -euo pipefail
 
@@ -17,7 +18,8 @@ as_root() {
 
 packages=(
     g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-    g++ cmake ninja-build make dpkg-dev
+    g++ cmake ninja-build make dpkg-dev patch
+    clang libclang-rt-14-dev llvm-14
     wine wine32 wine64
     xvfb x11-utils imagemagick python3 python3-pil
     locales fonts-wqy-microhei
@@ -118,8 +120,39 @@ for d in zlib tinyxml cpp-httplib; do
     fi
 done
 
-# --- the Wine prefix --------------------------------------------------------
-if [ ! -f "$build/wineprefix/system.reg" ] || [ ! -f "$build/wineprefix/.booted" ]; then
+# --- our own patches on top of Debian's -------------------------------------
+# third_party/patches/<package>/series names, in order, patches (-p1) that fix
+# faults found in the packaged sources. A patch that already reverses cleanly
+# is in place, so a tree unpacked before a patch was added gets it on the
+# next run and later runs change nothing; one that neither applies nor
+# reverses means the sources changed under it, and setup stops.
+apply_own_patches() {
+    local pkg=$1 patchdir="$top/third_party/patches/$1" dir name file
+    [ -f "$patchdir/series" ] || return 0
+    for dir in "$srcdir/$pkg"-*/; do
+        [ -d "$dir/debian" ] || continue
+        while read -r name; do
+            case "$name" in '' | '#'*) continue ;; esac
+            file="$patchdir/$name"
+            if patch -d "$dir" -p1 -R -s -f --dry-run -i "$file" >/dev/null 2>&1; then
+                continue
+            fi
+            if ! patch -d "$dir" -p1 -N -s -f --dry-run -i "$file" >/dev/null 2>&1; then
+                log "$name neither applies to nor is applied in $dir"
+                return 1
+            fi
+            patch -d "$dir" -p1 -N -s -f --no-backup-if-mismatch -i "$file" >/dev/null
+            log "applied $pkg/$name"
+        done <"$patchdir/series"
+    done
+}
+
+for d in zlib tinyxml cpp-httplib; do
+    apply_own_patches "$d"
+done
+
+# --- the Wine prefix (not for scripts/fuzz.sh, which runs no Windows code) ---
+if [ "${VEXA_SETUP_WINE:-1}" = 1 ] && { [ ! -f "$build/wineprefix/system.reg" ] || [ ! -f "$build/wineprefix/.booted" ]; }; then
     log "booting the Wine prefix in $build/wineprefix"
     mkdir -p "$build"
     "$top/scripts/wine-boot.sh" "$build/wineprefix"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the
-# portable format tests with the host compiler, then all Windows tests
+# portable format tests with the host compiler, the fuzz targets on their
+# regression inputs and for a few seconds each, then all Windows tests
 # under Wine on a private Xvfb display.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,6 +13,9 @@ echo "[test] host build of the portable libraries"
 cmake -S "$top" -B "$top/build-host" -G Ninja -DVEXA_HOST=ON >/dev/null
 cmake --build "$top/build-host"
 (cd "$top/build-host" && ctest --output-on-failure)
+
+echo "[test] fuzz targets: regression inputs, then 5 s each"
+bash "$top/scripts/fuzz.sh" 5
 
 echo "[test] Windows build"
 if [ -f "$build/CMakeCache.txt" ]; then

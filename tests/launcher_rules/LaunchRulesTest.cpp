@@ -1,4 +1,5 @@
 // The launcher's command-line scan and install-folder rule.
+#include "fuzz/FuzzCheck.h"
 #include "launcher/LaunchRules.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,12 @@ TEST(LaunchTargets, ProgramRowsTakeOnlyFilesOfTheProgramFolder) {
 TEST(InstallFolder, ChoiceInTheFolderBrowserGetsItsOwnSubfolder) {
     EXPECT_EQ(InstallFolderFromChoice(L"D:\\Apps"), L"D:\\Apps\\vexabox");
     EXPECT_EQ(InstallFolderFromChoice(L"E:\\"), L"E:\\vexabox");
+}
+
+// Inputs the fuzz targets found faults with, through the same checks.
+TEST(FuzzRegressions, CommandLineAndInstallFolder) {
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckCommandLine, "command_line"), "");
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckInstallFolder, "install_folder"), "");
 }
 
 }  // namespace

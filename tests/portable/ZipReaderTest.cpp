@@ -1,4 +1,5 @@
 // The archive reader on well-formed, damaged and lying archives.
+#include "fuzz/FuzzCheck.h"
 #include "skin/ZipReader.h"
 #include "tests/portable/ZipBuilder.h"
 
@@ -136,6 +137,11 @@ TEST(ZipReader, NameThatFillsTheNameBufferIsReadWithinIt) {
     ASSERT_TRUE(zip.ReadCurrent(out));
     EXPECT_EQ(out, Bytes("fits"));
     EXPECT_FALSE(zip.FindEntryNoCase(tooLong));
+}
+
+// Archives the fuzz target found faults with, through the same check.
+TEST(ZipReader, FuzzRegressionInputs) {
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckZipReader, "zip_reader"), "");
 }
 
 TEST(ZipReader, EqualsNoCaseAsciiFoldsOnlyAsciiLetters) {

@@ -1,5 +1,6 @@
 // The update service's rules: version comments, version ranges, the
 // manifest comparison, the checks on server-given paths and picture names.
+#include "fuzz/FuzzCheck.h"
 #include "service/ServiceRules.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,12 @@ TEST(TileImages, FileNameFromUrl) {
     EXPECT_FALSE(IsSafeFileName(ImageFileName("http://img.example/..")));
     EXPECT_FALSE(IsSafeFileName(ImageFileName("http://img.example/a\\..\\..\\x.exe")));
     EXPECT_TRUE(IsSafeFileName(ImageFileName("http://img.example/news.png?v=1")));
+}
+
+// Inputs the fuzz targets found faults with, through the same checks.
+TEST(FuzzRegressions, ServiceRulesAndClickRequest) {
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckServiceRules, "service_rules"), "");
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckClickRequest, "click_request"), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The installer's payload (layout, reader, refusals, the empty-file flag),
 // the streaming inflate of its packed data file, the message table, and, in
 // the host build, the packer from files on disk to a payload that parses.
+#include "fuzz/FuzzCheck.h"
 #include "setup/Inflate.h"
 #include "setup/Payload.h"
 
@@ -522,6 +523,15 @@ TEST(Inflate, StreamsStayOpenAndPositioned) {
     EXPECT_GE(std::fputs(":tail", destination.get()), 0);
     destination.Close();
     EXPECT_EQ(unpacked.Read(), ToBytes("head:first:tail"));
+}
+
+// ---------------------------------------------------------------------------
+// Inputs the fuzz targets found faults with, through the same checks (the
+// inflate check writes its files in the test's folder).
+
+TEST(FuzzRegressions, PayloadAndInflate) {
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckPayload, "payload"), "");
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckInflate, "inflate"), "");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Writes small valid inputs for the fuzz targets: one folder per seed set
+under the folder given, a few files each. Standard library only."""
+
+import io
+import os
+import shutil
+import struct
+import sys
+import zipfile
+import zlib
+
+
+def zip_seeds():
+    def archive(entries, flag_utf8=False):
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w") as z:
+            for name, data, method in entries:
+                info = zipfile.ZipInfo(name, date_time=(2008, 8, 8, 20, 8, 0))
+                info.compress_type = method
+                if flag_utf8:
+                    info.flag_bits |= 0x800
+                z.writestr(info, data)
+        return out.getvalue()
+
+    picture = bytes(((i * 7) ^ (i >> 5)) & 0xFF for i in range(600))
+    return {
+        "skin.zip": archive([("main.bmp", picture, zipfile.ZIP_DEFLATED),
+                             ("Scrollbar.bmp", b"scroll", zipfile.ZIP_STORED)]),
+        "channel.zip": archive([("channel.xml", b"<?xml version=\"1.0\"?><channels><c id=\"1\"/></channels>",
+                                 zipfile.ZIP_DEFLATED)]),
+        "utf8-name.zip": archive([("\u76ae.bmp", b"x", zipfile.ZIP_STORED)], flag_utf8=True),
+        "empty.zip": archive([]),
+    }
+
+
+def payload(register, files):
+    name = lambda n: n.encode("ascii").ljust(260, b"\0")[:260]
+    out = struct.pack("<I", len(files)) + name(register)
+    for i, (n, data) in enumerate(files):
+        times = (128000000000000000 + i, 128000000000000001 + i, 128000000000000002 + i)
+        out += struct.pack("<IQQQII", i, *times, 0, len(data)) + name(n)
+    for _, data in files:
+        out += data
+    return out
+
+
+def payload_seeds():
+    return {
+        "two-files": payload("VEXAPlayer.ocx", [("vexafilter.dll", b"MZ filter"), ("VEXAPlayer.ocx", b"MZ control")]),
+        "no-register": payload("", [("a.txt", b"text")]),
+        "empty-file": payload("", [("a.txt", b"text"), ("empty.dat", b"")]),
+    }
+
+
+def inflate_seeds():
+    text = b"".join(b"line %d of the installer's data file\n" % i for i in range(200))
+    with_dict = zlib.compressobj(zdict=b"installer data file")
+    return {
+        "level9": zlib.compress(text, 9),
+        "level1": zlib.compress(text, 1),
+        "stored": zlib.compress(text[:300], 0),
+        "empty": zlib.compress(b""),
+        "payload": zlib.compress(payload("", [("a.txt", b"text")]), 9),
+        "dictionary": with_dict.compress(text[:200]) + with_dict.flush(),
+    }
+
+
+def lines(*fields):
+    return "\n".join(fields).encode("utf-8")
+
+
+def service_rules_seeds():
+    # local version, two item versions, savepath, name, id, picture URL, file text
+    return {
+        "update": lines("1.0.0.1", "1.0.0.2", "1.0.0.9", "tv\\data\\", "vexabox.exe", "3",
+                        "http://127.0.0.1/pic/tile1.jpg?v=2",
+                        "<?xml version=\"1.0\"?>\n<!--2.1.0.5-->\n<update><item/></update>"),
+        "range": lines("", "1.0.0.0", "", "", "a.dll", "", "tile.png", "VL:1.0.0.0\r\nVH:1.9.9.9\r\n"),
+        "unsafe": lines("9", "", "x", "..\\", "con.txt", "/x", "http://h/a/b/", "<!-->"),
+    }
+
+
+def click_request_seeds():
+    return {
+        "tile": lines("127.0.0.1", "http://127.0.0.1/vexa/tile?id=3"),
+        "key": lines("10.0.0.255", "vexaplayer"),
+        "injection": lines("1.2.3.4", "a b\r\nHost: other\r\n"),
+    }
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+def command_line_seeds():
+    return {
+        "replace": utf16("\"C:\\vexabox\\update\\vexabox.exe\" -c:\"C:\\vexabox\\vexabox.exe\""),
+        "delete": utf16("vexabox.exe -d:\"C:\\old\\x.tmp\" -d:\"D:\\\u76f4\u64ad.tmp\" -c:\"c\""),
+        "open": utf16("x -d:\"has -c:\"inner\" -c:"),
+    }
+
+
+def install_folder_seeds():
+    # flags, program file, desktop folder, browser cache folder, picked folder
+    return {
+        "setup": utf16("\u0003\nD:\\Tools\\vexabox.exe\nC:\\Users\\me\\Desktop\nC:\\Cache\nD:\\Apps"),
+        "desktop": utf16("\u0001\nC:\\Users\\me\\Desktop\\vexabox.exe\nC:\\Users\\me\\Desktop\nC:\\Cache\nE:\\"),
+        "network": utf16("\u0003\n\\\\server\\share\\vexabox.exe\nC:\\D\n\nC:\\Temp\\Rar$EX01"),
+    }
+
+
+def xml_seeds():
+    return {
+        "update.xml": b"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--1.0.0.1-->\n<update>\n"
+                      b"<item><vn>1.0.0.2</vn><name>vexabox.exe</name><id>1</id>"
+                      b"<url>http://127.0.0.1/vexabox/vexabox.exe</url><savepath></savepath>"
+                      b"<param></param><size>1024</size><autorun>0</autorun></item>\n</update>\n",
+        "content.xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--3-->\n<content>"
+                       "<tile id=\"1\" name=\"\u76f4\u64ad\u7535\u89c6\" image=\"http://h/a.jpg\" link=\"x\"/>"
+                       "</content>\n".encode("utf-8"),
+        "rss.xml": b"<rss version=\"2.0\"><channel><title>t &amp; &#x4e2d;&#20013;</title>"
+                   b"<item><title><![CDATA[a < b]]></title><pubDate>Sat, 09 Aug 2008 20:08:00 +0800</pubDate>"
+                   b"</item></channel></rss>",
+        "misc.xml": b"<?xml version='1.0'?><!DOCTYPE r><r a='1' b=\"&lt;&quot;\">\r\n<e/>text<!-- c --></r>",
+    }
+
+
+SEED_SETS = {
+    "zip_reader": zip_seeds,
+    "payload": payload_seeds,
+    "inflate": inflate_seeds,
+    "service_rules": service_rules_seeds,
+    "click_request": click_request_seeds,
+    "command_line": command_line_seeds,
+    "install_folder": install_folder_seeds,
+    "xml": xml_seeds,
+}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_seeds.py OUTPUT_FOLDER")
+    root = sys.argv[1]
+    for name, make in SEED_SETS.items():
+        folder = os.path.join(root, name)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for file_name, data in make().items():
+            with open(os.path.join(folder, file_name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
