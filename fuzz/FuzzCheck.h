@@ -23,6 +23,8 @@ std::string CheckClickRequest(const unsigned char* data, size_t size);
 std::string CheckCommandLine(const unsigned char* data, size_t size);
 std::string CheckInstallFolder(const unsigned char* data, size_t size);
 std::string CheckTinyXml(const unsigned char* data, size_t size);
+std::string CheckXmlGate(const unsigned char* data, size_t size);
+std::string CheckXmlReaders(const unsigned char* data, size_t size);
 
 // Splits a text into exactly `count` fields at '\n' (the separator itself is
 // dropped); the last field takes the rest, newlines included, and fields the

@@ -2,6 +2,7 @@
 // output alone and names a known reason; an accepted payload lies within the
 // bytes, names only safe files and survives being written and read again.
 #include "fuzz/FuzzCheck.h"
+#include "framework/FileNameRules.h"
 #include "setup/Payload.h"
 
 #include <cstring>
@@ -15,7 +16,7 @@ uint32_t ReadU32(const unsigned char* p) {
 
 bool IsKnownRefusal(const std::string& error) {
     for (const char* text : {kPayloadNoFiles, kPayloadInvalidSize, kPayloadNoData, kPayloadInvalidName,
-                             kPayloadInvalidRegisterName}) {
+                             kPayloadInvalidRegisterName, kPayloadDuplicateName}) {
         if (error == text) return true;
     }
     return false;
@@ -52,6 +53,15 @@ std::string CheckPayload(const unsigned char* data, size_t size) {
     if (count == 0 || payload.records.size() != count) return "the record count differs from the header's";
     if (!payload.registerName.empty() && !IsSafePayloadFileName(payload.registerName))
         return "an unsafe register name was accepted";
+    // The register name is one of the records; no two records name one file.
+    bool registered = payload.registerName.empty();
+    for (size_t i = 0; i < payload.records.size(); ++i) {
+        registered = registered || SameFileName(payload.records[i].fileName, payload.registerName);
+        for (size_t j = i + 1; j < payload.records.size(); ++j)
+            if (SameFileName(payload.records[i].fileName, payload.records[j].fileName))
+                return "two records name the same file: " + payload.records[i].fileName;
+    }
+    if (!registered) return "the register name names no record";
 
     // Contents follow the records back to back.
     size_t expected = kPayloadHeaderSize + kPayloadRecordSize * size_t(count);

@@ -264,6 +264,11 @@ TEST(TileImages, FileNameFromUrl) {
 TEST(FuzzRegressions, ServiceRulesAndClickRequest) {
     EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckServiceRules, "service_rules"), "");
     EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckClickRequest, "click_request"), "");
+    // The XML inputs go through the gate and every reader.
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckXmlGate, "xml"), "");
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckXmlReaders, "xml"), "");
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckXmlGate, "xml_gate"), "");
+    EXPECT_EQ(fuzz::ReplayRegressions(fuzz::CheckXmlReaders, "xml_readers"), "");
 }
 
 }  // namespace
