@@ -140,7 +140,8 @@ bool LoadImageFile(const std::wstring& path, UniqueBitmap& bitmap, SIZE* pixelSi
     return DecodePicture(bytes.data(), bytes.size(), bitmap, pixelSize);
 }
 
-bool LoadImageFileRetry(const std::wstring& path, UniqueBitmap& bitmap, SIZE* pixelSize, HWND window) {
+bool LoadImageFileRetry(const std::wstring& path, UniqueBitmap& bitmap, SIZE* pixelSize, HWND window,
+                        const PictureAttemptObserver& onFailedAttempt) {
     if (path.empty()) return false;
     constexpr int kAttempts = 11;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -148,6 +149,7 @@ bool LoadImageFileRetry(const std::wstring& path, UniqueBitmap& bitmap, SIZE* pi
             if (window && ::IsWindow(window)) ::InvalidateRect(window, nullptr, TRUE);
             return true;
         }
+        if (onFailedAttempt) onFailedAttempt(attempt + 1);
         if (attempt + 1 < kAttempts) ::Sleep(10);
     }
     return false;

@@ -9,6 +9,7 @@
 
 #include "framework/Handles.h"
 
+#include <functional>
 #include <string>
 
 namespace vexa {
@@ -38,9 +39,15 @@ bool DecodePicture(const void* data, size_t size, UniqueBitmap& bitmap, SIZE* pi
 
 // Loads a picture from a plain file; an empty or missing path gives false.
 bool LoadImageFile(const std::wstring& path, UniqueBitmap& bitmap, SIZE* pixelSize);
+// Told the number of attempts made so far after each failed picture
+// attempt, before the pause that follows it (for logging slow pictures, or
+// for a test that holds the file until a given attempt).
+using PictureAttemptObserver = std::function<void(int failedAttempts)>;
+
 // A tile's picture load: up to 11 attempts 10 ms apart (the file may still
 // be being written); on success `window`, when it exists, is repainted.
-bool LoadImageFileRetry(const std::wstring& path, UniqueBitmap& bitmap, SIZE* pixelSize, HWND window);
+bool LoadImageFileRetry(const std::wstring& path, UniqueBitmap& bitmap, SIZE* pixelSize, HWND window,
+                        const PictureAttemptObserver& onFailedAttempt = {});
 
 // Makes `target` a new bitmap compatible with `dc` (the screen when null)
 // holding the rectangle (left, top)-(right, bottom) of `source`. A null

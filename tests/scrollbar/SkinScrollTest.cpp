@@ -286,6 +286,19 @@ protected:
     static void Release(HWND bar, POINT client) {
         ::SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
     }
+    // Whether the bar's repeat timer is set. KillTimer succeeds only on a
+    // timer that exists; a timer found is set again, so looking changes
+    // nothing but the phase of the next tick.
+    static bool RepeatTimerRuns(HWND bar) {
+        if (!::KillTimer(bar, kScrollRepeatTimer)) return false;
+        ::SetTimer(bar, kScrollRepeatTimer, kScrollRepeatMs, nullptr);
+        return true;
+    }
+    // Delivers one repeat tick now, as the timer would.
+    static void Tick(HWND bar) {
+        ::SendMessageW(bar, WM_TIMER, kScrollRepeatTimer, 0);
+        PumpPending();
+    }
     // The middle of the vertical bar's down arrow.
     POINT DownArrow() {
         const RECT rc = ClientOf(Bar().GetHwnd());
@@ -417,24 +430,39 @@ TEST_F(SkinScrollFrameTest, HeldArrowRepeatsWhileThePointerStaysOnIt) {
     Press(bar, arrow);
     EXPECT_EQ(lineDowns(), 1) << "the first step comes at once";
     EXPECT_EQ(Bar().GetPressedPart(), kScrollPartLineDown);
+    EXPECT_TRUE(RepeatTimerRuns(bar));
     // At least two repeats; the timer runs every 100 ms.
     EXPECT_TRUE(PumpUntil([&] { return lineDowns() >= 3; }, 1000));
     EXPECT_EQ(::GetScrollPos(m_target.GetHwnd(), SB_VERT), lineDowns());
+    // Each tick is one more step.
+    const int before = lineDowns();
+    Tick(bar);
+    EXPECT_EQ(lineDowns(), before + 1);
 
-    // Off the arrow the repeat pauses; back on it, it goes on.
+    // Off the arrow the repeat pauses: the timer is gone, and a tick that
+    // was already on its way steps nothing.
     const POINT track{arrow.x, kCell + 2};
     Move(bar, track);
     EXPECT_FALSE(Bar().IsPressedInside());
-    int paused = lineDowns();
-    EXPECT_FALSE(PumpUntil([&] { return lineDowns() != paused; }, 350));
+    EXPECT_EQ(Bar().GetPressedPart(), kScrollPartLineDown);
+    EXPECT_FALSE(RepeatTimerRuns(bar));
+    const int paused = lineDowns();
+    Tick(bar);
+    EXPECT_EQ(lineDowns(), paused);
+    // Back on it, it goes on.
     Move(bar, arrow);
+    EXPECT_TRUE(Bar().IsPressedInside());
+    EXPECT_TRUE(RepeatTimerRuns(bar));
     EXPECT_TRUE(PumpUntil([&] { return lineDowns() > paused; }, 1000));
 
+    // Released, the repeat ends for good in the same way.
     Release(bar, arrow);
     EXPECT_EQ(Bar().GetPressedPart(), kScrollPartNone);
     EXPECT_NE(::GetCapture(), bar);
+    EXPECT_FALSE(RepeatTimerRuns(bar));
     const int stopped = lineDowns();
-    EXPECT_FALSE(PumpUntil([&] { return lineDowns() != stopped; }, 400));
+    Tick(bar);
+    EXPECT_EQ(lineDowns(), stopped);
     EXPECT_EQ(m_target.Count(SB_LINEUP), 0);
 }
 

@@ -50,18 +50,9 @@ TEST(TileGrid, PictureFileNames) {
     EXPECT_EQ(TileImageFile(folder, "http://h/..%5c..\\evil.gif"), L"");
 }
 
-TEST_F(ContentTiles, NewContentBringsPicturesTilesAndOneCount) {
-    // Click counts always go to port 80 of the address the file names.
-    CTcpRecorder counter("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, 80);
-    const std::vector<Tile> tiles = Tiles(5);
-    Serve(ContentXml("2026 1", counter.IsRunning() ? "127.0.0.1" : "no", tiles), 5);
+TEST_F(ContentTiles, NewContentBringsPicturesAndTiles) {
+    Serve(ContentXml("2026 1", "no", Tiles(5)), 5);
     RunContentThread();
-    if (counter.IsRunning()) {
-        ASSERT_TRUE(PumpUntil([&] { return counter.Received().size() == 1; }, 5000));
-        EXPECT_EQ(counter.Received()[0], "GET /?links_url=20261 HTTP/1.1\r\nUser-Agent: VEXABOX\r\nHost: 127.0.0.1\r\n\r\n");
-    } else {
-        std::printf("port 80 is taken here: the count itself is not checked\n");
-    }
     ASSERT_EQ(m_tiles->TileCount(), 5u);
     EXPECT_EQ(m_tiles->TotalHeight(), 166);
     for (int i = 0; i < 5; ++i) {
@@ -75,11 +66,27 @@ TEST_F(ContentTiles, NewContentBringsPicturesTilesAndOneCount) {
     EXPECT_EQ(rc.top, 84);
     EXPECT_EQ(m_tiles->Tile(2)->Name(), L"tile2");
     EXPECT_EQ(m_tiles->Tile(2)->Description(), L"about 2");
-    EXPECT_EQ(m_tiles->Tile(2)->ClickCountOn(), counter.IsRunning());
+    EXPECT_FALSE(m_tiles->Tile(2)->ClickCountOn());
+}
+
+TEST_F(ContentTiles, NewContentIsCountedOnce) {
+    // Click counts always go to port 80 of the address the file names.
+    CTcpRecorder counter("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, 80);
+    if (!counter.IsRunning()) GTEST_SKIP() << "port 80 is taken here: the count itself cannot be checked";
+    Serve(ContentXml("2026 1", "127.0.0.1", Tiles(5)), 5);
+    RunContentThread();
+    // The content thread sends the count itself, waiting for the answer.
+    ASSERT_TRUE(PumpUntil([&] { return !counter.Received().empty(); }, 5000));
+    ASSERT_EQ(counter.Received().size(), 1u) << "one count for the new file, not one per tile";
+    EXPECT_EQ(counter.Received()[0], "GET /?links_url=20261 HTTP/1.1\r\nUser-Agent: VEXABOX\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_EQ(m_tiles->TileCount(), 5u);
+    EXPECT_TRUE(m_tiles->Tile(2)->ClickCountOn());
 }
 
 TEST_F(ContentTiles, NoCountWhenTheFileSwitchesItOff) {
+    // A recorder on port 80 would see a count sent there anyway.
     CTcpRecorder counter("HTTP/1.1 200 OK\r\n\r\n", false, 80);
+    if (!counter.IsRunning()) GTEST_SKIP() << "port 80 is taken here: a stray count could not be seen";
     Serve(ContentXml("2026-2", "no", Tiles(1)), 1);
     RunContentThread();
     ASSERT_EQ(m_tiles->TileCount(), 1u);

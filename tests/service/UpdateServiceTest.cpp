@@ -29,12 +29,21 @@ const std::vector<Item> kRelease = {
 };
 
 TEST_F(UpdateService, FirstInstallRunsWithoutAskingAndInstallsEveryItem) {
-    // The last item takes a moment, so the progress strip has its time.
-    std::vector<Item> release = kRelease;
-    release[1].delayMs = 1000;
-    Publish(m_primary, "VL:1.0.0.1\r\nVH:1.0.0.2\r\n", "1.0.0.2", release);
+    Publish(m_primary, "VL:1.0.0.1\r\nVH:1.0.0.2\r\n", "1.0.0.2", kRelease);
+    // The second item is held back until the progress strip is up: the
+    // strip comes 10 ms after the downloads start, and loopback downloads
+    // can be over before that.
+    UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(release);
+    HttpReply held;
+    held.body = kRelease[1].body;
+    held.holdUntil = release.get();
+    m_primary.Script("/files/" + kRelease[1].id, held);
     MessageBoxAnswerer answerer(IDNO);
     Start();
+    const bool shown = PumpUntil([&] { return m_box.received[WM_BOX_SHOWPANELS] == 1; }, 20000);
+    ::SetEvent(release.get());
+    EXPECT_TRUE(shown) << "the progress strip was shown";
     ASSERT_TRUE(PumpUntil([&] { return m_box.received[WM_BOX_HIDEPANELS] == 1; }, 20000));
     EXPECT_TRUE(WaitIdle());
     EXPECT_EQ(Local(L"a.txt"), kRelease[0].body);
@@ -42,7 +51,7 @@ TEST_F(UpdateService, FirstInstallRunsWithoutAskingAndInstallsEveryItem) {
     EXPECT_TRUE(FileExists(m_folder + L"data\\update.xml"));
     EXPECT_FALSE(FileExists(m_folder + L"data\\update.xml.new"));  // the new manifest is in its place
     EXPECT_FALSE(FileExists(m_folder + L"update\\a.txt1"));  // staging copies are gone
-    EXPECT_EQ(m_box.received[WM_BOX_SHOWPANELS], 1);       // the progress strip was shown
+    EXPECT_EQ(m_box.received[WM_BOX_SHOWPANELS], 1);       // shown once
     EXPECT_GE(m_box.received[WM_BOX_PROGRESS], 1);
     EXPECT_TRUE(answerer.Texts().empty());
 }

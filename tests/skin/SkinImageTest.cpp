@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <vector>
 
 namespace vexa {
 namespace {
@@ -190,21 +190,56 @@ TEST(LoadImageFile, PlainFilesAndMissingOnes) {
     EXPECT_EQ(size.cx, 40);
 }
 
+// Writes `count` bytes from `from` through `file`; true when all were written.
+bool WriteSome(HANDLE file, const unsigned char* from, size_t count) {
+    DWORD written = 0;
+    return ::WriteFile(file, from, static_cast<DWORD>(count), &written, nullptr) && written == count;
+}
+
 TEST(LoadImageFileRetry, WaitsForAFileStillBeingWritten) {
     const std::wstring folder = test::FreshTestFolder(L"retry");
     const std::wstring path = folder + L"tile.gif";
     const auto bytes = Picture(L"pattern.gif");
-    // The picture appears while the loader is retrying.
-    std::thread writer([&] {
-        ::Sleep(30);
-        test::WriteFileBytes(WideToAnsi(path), bytes);
-    });
+    ASSERT_GT(bytes.size(), 2u);
+    // A writer that has made half the picture and still holds the file
+    // without sharing: every attempt fails until the test finishes and
+    // closes it, right after the third failed attempt.
+    UniqueFile writer(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writer);
+    const size_t half = bytes.size() / 2;
+    ASSERT_TRUE(WriteSome(writer.get(), bytes.data(), half));
+    std::vector<int> failures;
+    bool finished = false;
     UniqueBitmap bitmap;
-    const bool loaded = LoadImageFileRetry(path, bitmap, nullptr, nullptr);
-    writer.join();
+    SIZE size{};
+    const bool loaded = LoadImageFileRetry(path, bitmap, &size, nullptr, [&](int failedAttempts) {
+        failures.push_back(failedAttempts);
+        if (failedAttempts == 3) {
+            finished = WriteSome(writer.get(), bytes.data() + half, bytes.size() - half);
+            writer.reset();
+        }
+    });
+    ASSERT_TRUE(finished);
     EXPECT_TRUE(loaded);
-    EXPECT_FALSE(LoadImageFileRetry(L"", bitmap, nullptr, nullptr));
-    EXPECT_FALSE(LoadImageFileRetry(folder + L"never.gif", bitmap, nullptr, nullptr));
+    EXPECT_EQ(failures, (std::vector<int>{1, 2, 3})) << "the fourth attempt finds the finished picture";
+    EXPECT_TRUE(bitmap);
+    EXPECT_EQ(size.cx, 40);
+    EXPECT_EQ(size.cy, 30);
+}
+
+TEST(LoadImageFileRetry, GivesUpAfterElevenAttempts) {
+    const std::wstring folder = test::FreshTestFolder(L"retry-never");
+    UniqueBitmap bitmap;
+    int failures = 0;
+    auto count = [&](int failedAttempts) { failures = failedAttempts; };
+    EXPECT_FALSE(LoadImageFileRetry(folder + L"never.gif", bitmap, nullptr, nullptr, count));
+    EXPECT_EQ(failures, 11);
+    EXPECT_FALSE(bitmap);
+
+    // An empty path is no attempt at all.
+    failures = 0;
+    EXPECT_FALSE(LoadImageFileRetry(L"", bitmap, nullptr, nullptr, count));
+    EXPECT_EQ(failures, 0);
 }
 
 struct PlayerCase {

@@ -32,6 +32,10 @@ CTestHttpServer::CTestHttpServer(int port)
             m_log.push_back(std::move(record));
         }
         HttpReply reply = NextReply(req.path);
+        if (reply.holdUntil) {
+            const HANDLE either[] = {reply.holdUntil, m_stopping};
+            ::WaitForMultipleObjects(2, either, FALSE, INFINITE);
+        }
         if (reply.delayMs) ::WaitForSingleObject(m_stopping, reply.delayMs);
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);
@@ -50,14 +54,30 @@ CTestHttpServer::CTestHttpServer(int port)
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
     m_port = port ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1) : m_server->bind_to_any_port("127.0.0.1");
-    if (m_port > 0) m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    if (m_port <= 0) return;
+    m_thread = std::thread([this] {
+        m_server->listen_after_bind();
+        m_listenerDone = true;
+    });
+    WaitForAcceptLoop();
 }
 
 CTestHttpServer::~CTestHttpServer() {
     ::SetEvent(m_stopping);
-    m_server->stop();
-    if (m_thread.joinable()) m_thread.join();
+    if (m_thread.joinable()) {
+        WaitForAcceptLoop();
+        if (m_server->is_running()) m_server->stop();
+        m_thread.join();
+    }
     ::CloseHandle(m_stopping);
+}
+
+void CTestHttpServer::WaitForAcceptLoop() const {
+    // stop() acts only on a server whose accept loop has begun: a server
+    // dropped before its thread got there would never stop, and the
+    // destructor would wait for the thread forever.
+    const ULONGLONG deadline = ::GetTickCount64() + kListenerStartMs;
+    while (!m_server->is_running() && !m_listenerDone && ::GetTickCount64() < deadline) ::Sleep(1);
 }
 
 std::string CTestHttpServer::Address() const { return "127.0.0.1:" + std::to_string(m_port); }

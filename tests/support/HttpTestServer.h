@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@ struct HttpReply {
     std::string contentType = "application/octet-stream";
     std::vector<std::pair<std::string, std::string>> headers;
     DWORD delayMs = 0;        // wait before answering (cut short when the server stops)
+    HANDLE holdUntil = nullptr;  // an event of the test: answer only once it is set (or the server stops)
     long long cutAfter = -1;  // >= 0: Content-Length announces the whole body, only this many bytes follow, then the connection closes
     bool drop = false;        // send the status line and headers, then close without any body byte
 };
@@ -60,9 +62,15 @@ public:
 
 private:
     HttpReply NextReply(const std::string& path);
+    // Waits (bounded) until the accept loop has begun or already ended.
+    void WaitForAcceptLoop() const;
+
+    // The longest wait for the accept loop to begin.
+    static constexpr DWORD kListenerStartMs = 10000;
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
+    std::atomic<bool> m_listenerDone{false};  // the accept loop has returned
     int m_port = 0;
     HANDLE m_stopping;  // set when the server stops, ends pending delays
 
