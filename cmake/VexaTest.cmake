@@ -9,8 +9,8 @@
 #                 [ENVIRONMENT VAR=value...] [WORKING_DIRECTORY folder])
 #
 # Choose the timeout from the measured run time: about three times the
-# normal time, and never under 60 seconds (a loaded machine and a cold Wine
-# start both add seconds).
+# normal time, and for programs run under Wine never under 180 seconds (a
+# cold Wine start on a loaded two-core machine has taken 45 of them).
 include_guard(GLOBAL)
 
 function(vexa_add_test)

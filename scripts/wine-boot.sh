@@ -13,5 +13,9 @@ wineboot -i >/dev/null 2>&1
 # Without a window manager on Xvfb, managed windows make Wine wait about two
 # seconds for every window it maps; unmanaged windows appear at once.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+# A program that crashes ends at once instead of waiting on Wine's crash
+# dialog for a click that never comes (the test's time limit would be all
+# that stopped it).
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wineserver -w
 touch "$prefix/.booted"
