@@ -149,15 +149,18 @@ void CUpdateService::StartVersionCheck(bool fallback) {
     // A check that has just reported may still be leaving.
     m_pCheckVersion.Join(kWorkerStopWait);
     m_checkFetch.Reset();
+    // The worker gets its addresses now; the window thread keeps the only
+    // copies that change. No fallback is left once it has been used.
     const std::string server = m_strServer;
-    const bool mayFallBack = !m_bFellBackUpdate;
+    const std::string spare = m_bFellBackUpdate ? std::string() : m_strFallback;
     m_pCheckVersion.Start(
-        [this, server, mayFallBack](CWorkerThread& self) { return ThreadCheckVersion(self, server, mayFallBack); });
+        [this, server, spare](CWorkerThread& self) { return ThreadCheckVersion(self, server, spare); });
 }
 
 // --- version check -------------------------------------------------------------------
 
-DWORD CUpdateService::ThreadCheckVersion(CWorkerThread& self, std::string server, bool mayFallBack) {
+DWORD CUpdateService::ThreadCheckVersion(CWorkerThread& self, const std::string& server,
+                                         const std::string& fallback) {
     const std::string head = ReadFileHead(m_strLocalManifest, kVersionCommentScanBytes);
     std::string local;
     if (!head.empty()) {
@@ -173,10 +176,9 @@ DWORD CUpdateService::ThreadCheckVersion(CWorkerThread& self, std::string server
     // run (the window thread keeps the address); after that the user is told.
     std::string low, high;
     bool fetched = GetVersionNumber(m_checkFetch, server, low, high);
-    if (!fetched && !self.StopRequested() && mayFallBack) {
-        server = m_strFallback;
+    if (!fetched && !self.StopRequested() && !fallback.empty()) {
         ::SendMessageW(m_hTileList, WM_TILES_FELLBACK, 0, 0);
-        fetched = GetVersionNumber(m_checkFetch, server, low, high);
+        fetched = GetVersionNumber(m_checkFetch, fallback, low, high);
     }
     if (!fetched) {
         if (!self.StopRequested()) Ask(L"更新文件失败！请检查网络连接是否正确！", nullptr, MB_OK);

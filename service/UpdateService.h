@@ -103,7 +103,7 @@ public:
     bool IsUpdateThreadRunning() const { return m_updateThread.IsRunning(); }
 
 private:
-    DWORD ThreadCheckVersion(CWorkerThread& self, std::string server, bool mayFallBack);
+    DWORD ThreadCheckVersion(CWorkerThread& self, const std::string& server, const std::string& fallback);
     DWORD ThreadUpdate(CWorkerThread& self, const std::string& server, bool askUser);
     void StartUpdateThread(bool askUser);
     // 0: the manifest could not be fetched, 1: nothing to do, 2: items to update.
