@@ -50,7 +50,14 @@ CTestHttpServer::CTestHttpServer(int port)
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
     m_port = port ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1) : m_server->bind_to_any_port("127.0.0.1");
-    if (m_port > 0) m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    if (m_port > 0) {
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        // stop() is lost when it comes before the listen loop has started
+        // (httplib only stops a running server), and the join would then wait
+        // for ever: a test that never talks to the server ends that quickly.
+        const ULONGLONG deadline = ::GetTickCount64() + 10000;
+        while (!m_server->is_running() && ::GetTickCount64() < deadline) ::Sleep(1);
+    }
 }
 
 CTestHttpServer::~CTestHttpServer() {
