@@ -74,7 +74,7 @@ constexpr int kXmlAttempts = 5;
 // thread and a call into the internet library, whose cost does not depend on
 // the size. Only the version-number file is searched block by block, so it
 // keeps its 1 KB blocks.
-constexpr DWORD kBodyBlock = 64 * 1024;
+constexpr DWORD kBodyBlock = 256 * 1024;
 constexpr DWORD kVersionBytes = 300;
 constexpr size_t kMinVersionText = 10;  // a shorter answer cannot hold a version comment
 constexpr DWORD kVersionFileBlock = 1024;
@@ -147,7 +147,7 @@ public:
         try {
             auto shared = std::make_shared<Shared>();
             shared->done.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-            shared->buffer.resize(kBodyBlock);
+            shared->buffer.reset(new char[kBodyBlock]);  // filled by reads: no need to clear it
             if (shared->done) m_shared = std::move(shared);
         } catch (...) {
             // No helper: every call reports failure.
@@ -189,15 +189,15 @@ public:
         read = 0;
         data = nullptr;
         if (!m_shared) return false;
-        size = std::min(size, static_cast<DWORD>(m_shared->buffer.size()));
+        size = std::min(size, kBodyBlock);
         if (!Run([request, size](Shared& shared) {
                 shared.read = 0;
-                shared.ok = ::InternetReadFile(request, shared.buffer.data(), size, &shared.read) != FALSE;
+                shared.ok = ::InternetReadFile(request, shared.buffer.get(), size, &shared.read) != FALSE;
             }) ||
             !m_shared->ok)
             return false;
         read = std::min(m_shared->read, size);
-        data = m_shared->buffer.data();
+        data = m_shared->buffer.get();
         return true;
     }
 
@@ -212,7 +212,7 @@ private:
         HINTERNET handle = nullptr;
         bool ok = false;
         DWORD read = 0;
-        std::vector<char> buffer;  // filled by reads (kBodyBlock bytes)
+        std::unique_ptr<char[]> buffer;  // kBodyBlock bytes, filled by reads
     };
 
     // The helper's side of one call. It owns a reference to the shared
