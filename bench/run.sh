@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Install benchmark: publishes a release of about 50 MB in a few hundred
 # files, serves it from the demo server on loopback, fetches every file with
-# the host's curl, then has the update service install the same release
-# under Wine, and prints both rates.
+# one process of the host's curl, then has the update service install the
+# same release under Wine; the two take turns for a few rounds (the first
+# argument, 3 by default), and the medians of both rates and their ratio are
+# printed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
@@ -41,11 +43,33 @@ trap 'wineserver -k 2>/dev/null || true; kill ${_vexa_xvfb_pid:-} 2>/dev/null ||
 for _ in $(seq 1 100); do curl -s -o /dev/null "http://127.0.0.1:$port/vexabox/update.xml" && break; sleep 0.1; done
 
 grep -o '<url>[^<]*</url>' "$work/server/vexabox/update.xml" | sed -e 's/<[^>]*>//g' > "$work/urls.txt"
-mkdir -p "$work/curl"
-start=$(date +%s.%N)
-(cd "$work/curl" && xargs -n 1 curl -s -S -O < "$work/urls.txt")
-end=$(date +%s.%N)
-bytes=$(du -sb "$work/curl" | cut -f1)
-python3 -c "import sys; b,s,e=int(sys.argv[1]),float(sys.argv[2]),float(sys.argv[3]); print(f'curl (native, one file after another): {b/1048576:.1f} MB in {e-s:.2f} s = {b/1048576/(e-s):.1f} MB/s')" "$bytes" "$start" "$end"
+bytes_of() { du -sb "$1" | cut -f1; }
 
-wine "$build/bench/install_bench.exe" --server "127.0.0.1:$port" --folder "$(winepath -w "$work")\\install"
+# The baseline: one native curl process fetching the files one after another,
+# a new connection for each ("Connection: close"), as the update service does;
+# xargs splits the list into batches should the command line grow too long.
+# Taking turns keeps a busy moment of the machine from deciding the ratio.
+rounds=${1:-3}
+curl_rates=()
+service_rates=()
+for round in $(seq 1 "$rounds"); do
+    rm -rf "$work/curl" "$work/install"
+    mkdir -p "$work/curl"
+    start=$(date +%s.%N)
+    (cd "$work/curl" && xargs curl -s -S -H "Connection: close" --remote-name-all < "$work/urls.txt")
+    end=$(date +%s.%N)
+    curl_line=$(python3 -c "import sys; b,s,e=int(sys.argv[1]),float(sys.argv[2]),float(sys.argv[3]); print(f'{b/1048576:.1f} MB in {e-s:.2f} s = {b/1048576/(e-s):.1f} MB/s')" "$(bytes_of "$work/curl")" "$start" "$end")
+    echo "round $round: curl (native, one process, a connection per file): $curl_line"
+    service_line=$(wine "$build/bench/install_bench.exe" --server "127.0.0.1:$port" --folder "$(winepath -w "$work")\\install" |
+        grep '^update service:')
+    echo "round $round: $service_line"
+    curl_rates+=("$(sed -e 's/.*= \([0-9.]*\) MB\/s/\1/' <<<"$curl_line")")
+    service_rates+=("$(sed -e 's/.*= \([0-9.]*\) MB\/s/\1/' <<<"$service_line")")
+done
+python3 - "${curl_rates[*]}" "${service_rates[*]}" <<'PY'
+import statistics, sys
+curl = statistics.median(float(r) for r in sys.argv[1].split())
+service = statistics.median(float(r) for r in sys.argv[2].split())
+print(f"median: curl {curl:.1f} MB/s, update service {service:.1f} MB/s")
+print(f"ratio update service / curl: {service / curl:.2f}x (goal >= 0.5x)")
+PY

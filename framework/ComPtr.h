@@ -1,8 +1,8 @@
-// A minimal owning pointer for COM interfaces and a scope guard for COM
-// initialisation of the calling thread.
+// A minimal owning pointer for COM interfaces and scope guards for COM and
+// OLE initialisation of the calling thread.
 #pragma once
 
-#include <objbase.h>
+#include <ole2.h>
 #include <utility>
 
 namespace vexa {
@@ -58,6 +58,22 @@ public:
 
 private:
     HRESULT m_hr;
+};
+
+// OLE (COM with the clipboard, drag and drop and control hosting) for the
+// calling thread from Start() until destroyed.
+class OleInit {
+public:
+    OleInit() noexcept = default;
+    ~OleInit() { if (SUCCEEDED(m_hr)) ::OleUninitialize(); }
+    OleInit(const OleInit&) = delete;
+    OleInit& operator=(const OleInit&) = delete;
+    void Start() noexcept {
+        if (FAILED(m_hr)) m_hr = ::OleInitialize(nullptr);
+    }
+
+private:
+    HRESULT m_hr = E_FAIL;
 };
 
 }  // namespace vexa

@@ -96,7 +96,8 @@ std::string ReadFileHead(const std::wstring& path, size_t limit) {
 
 // --- checked writing -------------------------------------------------------------
 
-CFileWriter::CFileWriter(size_t bufferBytes) : m_buffer(std::max<size_t>(bufferBytes, 1)) {}
+CFileWriter::CFileWriter(size_t bufferBytes)
+    : m_buffer(new char[std::max<size_t>(bufferBytes, 1)]), m_capacity(std::max<size_t>(bufferBytes, 1)) {}
 
 CFileWriter::~CFileWriter() = default;
 
@@ -109,7 +110,7 @@ bool CFileWriter::Create(const std::wstring& path) {
 }
 
 bool CFileWriter::Drain() {
-    const char* data = m_buffer.data();
+    const char* data = m_buffer.get();
     while (m_used > 0 && !m_failed) {
         DWORD written = 0;
         if (!::WriteFile(m_file.get(), data, static_cast<DWORD>(m_used), &written, nullptr) || written == 0) {
@@ -127,12 +128,12 @@ bool CFileWriter::Write(const void* data, size_t size) {
     if (!m_file || m_failed) return false;
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const size_t take = std::min(size, m_buffer.size() - m_used);
-        std::memcpy(m_buffer.data() + m_used, bytes, take);
+        const size_t take = std::min(size, m_capacity - m_used);
+        std::memcpy(m_buffer.get() + m_used, bytes, take);
         m_used += take;
         bytes += take;
         size -= take;
-        if (m_used == m_buffer.size() && !Drain()) return false;
+        if (m_used == m_capacity && !Drain()) return false;
     }
     return true;
 }

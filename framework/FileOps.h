@@ -6,6 +6,7 @@
 #include "framework/Handles.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ private:
     bool Drain();
 
     UniqueFile m_file;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;  // not cleared: only what was written is used
+    size_t m_capacity;
     size_t m_used = 0;
     bool m_failed = false;
 };

@@ -3,14 +3,13 @@
 
 #include "framework/ThreadAffinity.h"
 
-#include <commctrl.h>
-
 namespace vexa {
 namespace {
 
 // The property that links a window to its object.
 const wchar_t kObjectProperty[] = L"VexaWindowObject";
-constexpr UINT_PTR kSubclassId = 0x56455841;  // 'VEXA'
+// The procedure a subclassed window had before ours.
+const wchar_t kPreviousProcProperty[] = L"VexaPreviousProc";
 
 }  // namespace
 
@@ -113,31 +112,50 @@ CSubclassWindow::~CSubclassWindow() { Detach(); }
 
 bool CSubclassWindow::Attach(HWND hwnd) {
     if (!hwnd || m_hWnd || FromHandle(hwnd)) return false;
-    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return false;
+    // After a Detach under a later subclass our procedure is still in the
+    // chain, with the previous one recorded: it serves this object as well.
+    if (!::GetPropW(hwnd, kPreviousProcProperty)) {
+        const LONG_PTR previous = ::GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
+        if (!previous || !::SetPropW(hwnd, kPreviousProcProperty, reinterpret_cast<HANDLE>(previous))) return false;
+        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
+    }
     Bind(hwnd);
     return true;
 }
 
 void CSubclassWindow::Detach() {
     if (!m_hWnd) return;
-    ::RemoveWindowSubclass(m_hWnd, SubclassProc, kSubclassId);
+    Unhook(m_hWnd);
     Unbind();
 }
 
-LRESULT CSubclassWindow::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ::DefSubclassProc(m_hWnd, msg, wParam, lParam);
+void CSubclassWindow::Unhook(HWND hwnd) noexcept {
+    const auto previous = reinterpret_cast<LONG_PTR>(::GetPropW(hwnd, kPreviousProcProperty));
+    if (!previous || ::GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&SubclassProc)) return;
+    ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, previous);
+    ::RemovePropW(hwnd, kPreviousProcProperty);
 }
 
-LRESULT CALLBACK CSubclassWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                               UINT_PTR, DWORD_PTR refData) noexcept {
-    auto* self = reinterpret_cast<CSubclassWindow*>(refData);
+LRESULT CSubclassWindow::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const auto previous = reinterpret_cast<WNDPROC>(::GetPropW(m_hWnd, kPreviousProcProperty));
+    return previous ? ::CallWindowProcW(previous, m_hWnd, msg, wParam, lParam)
+                    : ::DefWindowProcW(m_hWnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK CSubclassWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+    const auto previous = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kPreviousProcProperty));
+    auto* self = dynamic_cast<CSubclassWindow*>(FromHandle(hwnd));
     LRESULT result = 0;
     if (!self || !self->Dispatch(msg, wParam, lParam, result))
-        result = ::DefSubclassProc(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY && self) {
-        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
-        self->Unbind();
-        self->OnFinalMessage();
+        result = previous ? ::CallWindowProcW(previous, hwnd, msg, wParam, lParam)
+                          : ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        Unhook(hwnd);
+        ::RemovePropW(hwnd, kPreviousProcProperty);
+        if (self) {
+            self->Unbind();
+            self->OnFinalMessage();
+        }
     }
     return result;
 }

@@ -71,7 +71,10 @@ private:
 };
 
 // An existing window (usually a dialog control) taken over by subclassing;
-// unhandled messages go to its own procedure.
+// unhandled messages go to its own procedure. The window's procedure is
+// replaced directly (the previous one kept in a window property), without
+// the common controls' subclassing helpers: a program whose first window
+// has skinned buttons need not load that library before it is painted.
 class CSubclassWindow : public CWindowBase {
 public:
     ~CSubclassWindow() override;
@@ -84,8 +87,11 @@ protected:
     LRESULT DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR id, DWORD_PTR refData) noexcept;
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
+    // Takes SubclassProc out of the window's chain when nothing has
+    // subclassed the window after it; otherwise it stays in, passing every
+    // message on to the previous procedure.
+    static void Unhook(HWND hwnd) noexcept;
 };
 
 }  // namespace vexa

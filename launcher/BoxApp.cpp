@@ -5,16 +5,12 @@
 #include "launcher/LaunchRules.h"
 #include "service/UpdateService.h"
 
-#include <commctrl.h>
-#include <ole2.h>
-
 namespace vexa {
 
 int CBoxApp::Run() {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    ::InitCommonControlsEx(&icc);
-    const HRESULT ole = ::OleInitialize(nullptr);
-
+    // The common controls and OLE are set up by the box once it is on the
+    // screen (CBoxMainDlg::FinishStart): nothing before needs them, and
+    // their libraries are loaded only then.
     const BoxCommandLine options = ParseBoxCommandLine(::GetCommandLineW());
     for (const std::wstring& path : options.deleteTargets) DeleteWithRetries(path);
 
@@ -32,7 +28,6 @@ int CBoxApp::Run() {
         dialog.DoModal(nullptr);
     }
     ExitInstance();
-    if (SUCCEEDED(ole)) ::OleUninitialize();
     return 0;
 }
 

@@ -91,6 +91,10 @@ CBoxMainDlg::~CBoxMainDlg() {
     if (m_hWnd) ::DestroyWindow(m_hWnd);  // so OnDestroy runs on a whole object
 }
 
+// Only what the first paint shows is done here: the window's place, its
+// picture and its title-bar buttons. The dialog becomes visible when this
+// returns, and everything else follows in FinishStart(), in its own order,
+// once the box is on the screen.
 BOOL CBoxMainDlg::OnInitDialog() {
     ::SetPropW(m_hWnd, L"vexabox", reinterpret_cast<HANDLE>(1));
     m_uTaskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
@@ -112,6 +116,38 @@ BOOL CBoxMainDlg::OnInitDialog() {
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon.get()));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon.get()));
 
+    ::SetWindowTextW(m_hWnd, L"VEXA Box");
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    try {
+        m_bSkinLoaded = LoadSkinImage(SkinImage{L"main.bmp", &m_bmpMain, nullptr});
+        if (m_bSkinLoaded) CreateTitleButtons();
+        else m_bSetupMode = 1;
+    } catch (...) {
+        ShowMessage(m_hWnd, L"skin file is error!");
+    }
+    ::SetWindowLongW(m_hWnd, GWL_STYLE, ::GetWindowLongW(m_hWnd, GWL_STYLE) | WS_MINIMIZEBOX);
+
+    ::PostMessageW(m_hWnd, WM_BOX_FINISHSTART, 0, 0);
+    return TRUE;
+}
+
+// The rest of the start-up, in the order the launcher has always done it:
+// the shortcuts, the tray icon, the hidden windows and panels, the install
+// folder, the content view, the service, and the panels' first placement.
+void CBoxMainDlg::FinishStart() {
+    if (m_bStartFinished) return;
+    m_bStartFinished = true;
+    // The posted message comes before the first WM_PAINT: paint now, so the
+    // box is on the screen while the rest is done.
+    ::UpdateWindow(m_hWnd);
+
+    // Hosting of controls and the common controls' classes, as the
+    // application's start-up would set them up.
+    m_ole.Start();
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&icc);
+
     CreateDesktopShortcut();
     CreateProgramsShortcut();
 
@@ -124,19 +160,8 @@ BOOL CBoxMainDlg::OnInitDialog() {
     std::wcscpy(m_nid.szTip, L"VEXA Box");
     m_trayCall(NIM_ADD, &m_nid);
 
-    ::SetWindowTextW(m_hWnd, L"VEXA Box");
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-
-    try {
-        if (LoadSkinImage(SkinImage{L"main.bmp", &m_bmpMain, nullptr})) {
-            CreateTitleButtons();
-            SetWindowTimer(m_hWnd, kTimerHidePanels, 5000);
-        } else {
-            m_bSetupMode = 1;
-        }
-    } catch (...) {
-        ShowMessage(m_hWnd, L"skin file is error!");
-    }
+    FinishTitleButtons();
+    if (m_bSkinLoaded) SetWindowTimer(m_hWnd, kTimerHidePanels, 5000);
 
     m_rssDlg.Create(m_hWnd);
     m_topPanel.Create(m_hWnd);
@@ -173,32 +198,49 @@ BOOL CBoxMainDlg::OnInitDialog() {
         SetWindowTimer(m_hWnd, kTimerStartFeeds, 120000);
     }
     SetWindowTimer(m_hWnd, kTimerPlacePanels, 10);
-    ::SetWindowLongW(m_hWnd, GWL_STYLE, ::GetWindowLongW(m_hWnd, GWL_STYLE) | WS_MINIMIZEBOX);
-    return TRUE;
 }
 
 void CBoxMainDlg::CreateTitleButtons() {
     WindowDC screen(nullptr);
-    const UINT codePage = ::GetACP();
     for (const TitleButtonSpec& spec : kTitleButtons) {
         HWND hwnd = ::CreateWindowExW(0, L"BUTTON", spec.name, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, spec.left, 0,
                                       spec.right - spec.left, 27, m_hWnd,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), m_instance, nullptr);
         auto button = std::make_unique<CSkinButton>();
         if (!hwnd || !button->Attach(hwnd)) continue;
-        UniqueBitmap states[4];
-        const int lefts[4] = {spec.normal, spec.hover, spec.pressed, spec.disabled};
-        for (int i = 0; i < 4; ++i)
-            CutSkinBitmap(screen.get(), states[i], m_bmpMain.get(), lefts[i], 0, lefts[i] + spec.width, 27);
-        button->SetBitmaps(std::move(states[0]), std::move(states[1]), std::move(states[2]), std::move(states[3]));
+        // The first paint shows the normal picture only; the others come
+        // with the rest of the start-up (FinishTitleButtons).
+        UniqueBitmap normal;
+        CutSkinBitmap(screen.get(), normal, m_bmpMain.get(), spec.normal, 0, spec.normal + spec.width, 27);
+        button->SetBitmaps(std::move(normal), {}, {}, {});
         if (spec.toggle) {
             button->SetToggleMode(true);
             button->SetLatched(m_bTopMost != 0);
         }
-        button->SetToolTipText(TitleButtonTooltip(codePage, spec.name), true);
         // Laid out to the skin's 26 pixels once the pictures are in place.
         ::SetWindowPos(hwnd, nullptr, spec.left, 0, spec.right - spec.left, 26, SWP_NOZORDER | SWP_NOACTIVATE);
         m_titleButtons.push_back(std::move(button));
+    }
+}
+
+// The pictures for the mouse over, pressed and disabled, and the tips:
+// nothing shows them before the mouse comes, which is after the start-up.
+void CBoxMainDlg::FinishTitleButtons() {
+    WindowDC screen(nullptr);
+    const UINT codePage = ::GetACP();
+    for (auto& button : m_titleButtons) {
+        const int id = ::GetDlgCtrlID(button->GetHwnd());
+        for (const TitleButtonSpec& spec : kTitleButtons) {
+            if (spec.id != id) continue;
+            UniqueBitmap states[4];
+            const int lefts[4] = {spec.normal, spec.hover, spec.pressed, spec.disabled};
+            RECT rects[4];
+            for (int i = 0; i < 4; ++i) rects[i] = RECT{lefts[i], 0, lefts[i] + spec.width, 27};
+            if (CutSkinBitmaps(screen.get(), m_bmpMain.get(), rects, states, 4))
+                button->SetBitmaps(std::move(states[0]), std::move(states[1]), std::move(states[2]),
+                                   std::move(states[3]));
+            button->SetToolTipText(TitleButtonTooltip(codePage, spec.name), true);
+        }
     }
 }
 
@@ -290,6 +332,10 @@ bool CBoxMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
         return false;
     case WM_BOX_TRAYICON:
         OnTrayIcon(wParam, lParam);
+        result = 0;
+        return true;
+    case WM_BOX_FINISHSTART:
+        FinishStart();
         result = 0;
         return true;
     case WM_BOX_HIDEPANELS:

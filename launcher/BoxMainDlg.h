@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include "feeds/RssDlg.h"
+#include "framework/ComPtr.h"
 #include "framework/Dialog.h"
 #include "framework/Handles.h"
 #include "framework/WorkerThread.h"
@@ -71,7 +72,9 @@ protected:
     void OnCancel() override {}
 
 private:
+    void FinishStart();
     void CreateTitleButtons();
+    void FinishTitleButtons();
     void Paint(HDC dc);
     void OnTimer(UINT_PTR id);
     void OnTrayIcon(WPARAM id, LPARAM mouse);
@@ -85,6 +88,9 @@ private:
     void BroadcastSettingsChange();
     void OnDestroy();
 
+    // First so it is released last, after every window and worker that
+    // may use OLE; started with the rest of the start-up.
+    OleInit m_ole;
     CRssDlg m_rssDlg;
     CBottomPanelDlg m_bottomPanel;
     CTopPanelDlg m_topPanel;
@@ -101,6 +107,8 @@ private:
     // broadcast waits for every top-level window in turn.
     CWorkerThread m_broadcast;
     bool m_bSetupStepRunning = false;
+    bool m_bSkinLoaded = false;
+    bool m_bStartFinished = false;
     UINT m_uTaskbarCreated = 0;
     TrayCall m_trayCall = ::Shell_NotifyIconW;
 };

@@ -13,6 +13,9 @@ constexpr UINT WM_BOX_SETUPSTEP = WM_USER + 34;       // "下一步" or Enter in
 constexpr UINT WM_BOX_SHOWPANELS = WM_SERVICE_SHOWPROGRESS;  // lParam 0: show panels; else re-place progress window
 constexpr UINT WM_BOX_PROGRESS = WM_SERVICE_PROGRESS;        // lParam: whole percent
 constexpr UINT WM_BOX_TRAYICON = WM_USER + 909;       // the shell's tray-icon callback
+// Posted to itself by the main window's initialisation: the rest of the
+// start-up, once the box has been painted.
+constexpr UINT WM_BOX_FINISHSTART = WM_USER + 36;
 
 // Text a panel passes with WM_BOX_SHOWPANELS when it is activated.
 constexpr char kTopMostText[] = "TOPMOST";

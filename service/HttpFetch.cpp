@@ -12,11 +12,10 @@
 #include <urlmon.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
+#include <utility>
 
 namespace vexa {
 
@@ -71,10 +70,17 @@ namespace {
 
 constexpr DWORD kOpenFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_TRANSFER_ASCII;
 constexpr int kXmlAttempts = 5;
-constexpr DWORD kXmlBlock = 1023;
+// Bodies are read in large blocks: every read is a hand-over to the helper
+// thread and a call into the internet library, whose cost does not depend on
+// the size. Only the version-number file is searched block by block, so it
+// keeps its 1 KB blocks.
+constexpr DWORD kBodyBlock = 256 * 1024;
 constexpr DWORD kVersionBytes = 300;
 constexpr size_t kMinVersionText = 10;  // a shorter answer cannot hold a version comment
-constexpr DWORD kFileBlock = 1024;
+constexpr DWORD kVersionFileBlock = 1024;
+// The running total moves in steps of at most 1 KB however large the blocks
+// are read, so the progress display chooses its own steps.
+constexpr DWORD kProgressStep = 1024;
 constexpr char kVersionNumberPath[] = "/vexabox/versionnumber.txt";
 constexpr DWORD kLowestStatus = 100;
 // The version-number file holds two short lines; a body that goes on and on
@@ -133,45 +139,37 @@ private:
 // handle wakes a blocked call on Windows, but not under Wine, where the call
 // goes on until the server answers. A call abandoned that way finishes on the
 // helper, which owns everything the call touches and closes a handle the call
-// opened too late to be of use.
+// opened too late to be of use. The helpers are threads of the process's
+// thread pool: a download of many files does not start a thread for each.
 class CBlockingCalls {
 public:
-    explicit CBlockingCalls(CFetchControl& control) : m_control(control), m_shared(std::make_shared<Shared>()) {
-        m_shared->done.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-        if (!m_shared->done) return;
+    explicit CBlockingCalls(CFetchControl& control) : m_control(control) {
         try {
-            m_thread = std::thread(&CBlockingCalls::Serve, m_shared);
+            auto shared = std::make_shared<Shared>();
+            shared->done.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+            shared->buffer.reset(new char[kBodyBlock]);  // filled by reads: no need to clear it
+            if (shared->done) m_shared = std::move(shared);
         } catch (...) {
             // No helper: every call reports failure.
         }
     }
     ~CBlockingCalls() {
-        if (!m_thread.joinable()) return;
-        bool busy = false;
-        {
-            std::lock_guard<std::mutex> hold(m_shared->lock);
-            m_shared->quit = true;
-            busy = m_shared->busy;
-        }
-        m_shared->wake.notify_one();
-        // A call still blocked after a cancel ends on its own; the helper then
-        // sees `quit` and leaves, keeping the shared block alive until then.
-        if (busy) {
-            m_thread.detach();
-            return;
-        }
-        m_thread.join();
-        // A call that ended just as the fetch was cancelled may have left a handle.
-        if (m_shared->handle) ::InternetCloseHandle(std::exchange(m_shared->handle, nullptr));
+        if (!m_shared) return;
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        // A call still blocked after a cancel ends on its own and then closes
+        // what it opened; one that ended just as the fetch was cancelled may
+        // have left a handle here.
+        m_shared->quit = true;
+        if (!m_shared->busy && m_shared->handle) ::InternetCloseHandle(std::exchange(m_shared->handle, nullptr));
     }
     CBlockingCalls(const CBlockingCalls&) = delete;
     CBlockingCalls& operator=(const CBlockingCalls&) = delete;
 
     // The opened handle, or null when the open failed or was cancelled.
-    HINTERNET OpenUrl(HINTERNET session, const std::string& url) {
+    HINTERNET OpenUrl(HINTERNET session, const std::string& url, DWORD flags) {
         HINTERNET opened = nullptr;
-        if (Run([session, url](Shared& shared) {
-                shared.handle = ::InternetOpenUrlA(session, url.c_str(), nullptr, 0, kOpenFlags, 0);
+        if (Run([session, url, flags](Shared& shared) {
+                shared.handle = ::InternetOpenUrlA(session, url.c_str(), nullptr, 0, flags, 0);
             }))
             opened = std::exchange(m_shared->handle, nullptr);
         return opened;
@@ -182,80 +180,80 @@ public:
                }) &&
                m_shared->ok;
     }
-    // Reads up to `size` bytes; `data` stays valid until the next call.
-    // Only waiting for data can block: that wait runs on the helper, and
-    // the bytes it announced are then read here without blocking, so a
-    // download costs one hand-over per network chunk, not one per block.
+    // Reads up to `size` bytes (0 at the end of the body); `data` stays
+    // valid until the next call. The read runs on the helper and returns
+    // when the block is full or the body has ended, so a download costs one
+    // hand-over per block. The buffer belongs to the helper's shared block:
+    // a read abandoned by a cancel finishes into memory that is still there.
     bool Read(HINTERNET request, DWORD size, const char*& data, DWORD& read) {
         read = 0;
-        if (m_control.Cancelled()) return false;
-        if (m_available == 0) {
-            if (!Run([request](Shared& shared) {
-                    shared.read = 0;
-                    shared.ok = ::InternetQueryDataAvailable(request, &shared.read, 0, 0) != FALSE;
-                }) ||
-                !m_shared->ok)
-                return false;
-            m_available = m_shared->read;
-            if (m_available == 0) {
-                data = m_inline.data();
-                return true;  // the end of the body
-            }
-        }
-        m_inline.resize(size);
-        if (!::InternetReadFile(request, m_inline.data(), std::min(size, m_available), &read)) return false;
-        m_available = read ? m_available - read : 0;
-        data = m_inline.data();
+        data = nullptr;
+        if (!m_shared) return false;
+        size = std::min(size, kBodyBlock);
+        if (!Run([request, size](Shared& shared) {
+                shared.read = 0;
+                shared.ok = ::InternetReadFile(request, shared.buffer.get(), size, &shared.read) != FALSE;
+            }) ||
+            !m_shared->ok)
+            return false;
+        read = std::min(m_shared->read, size);
+        data = m_shared->buffer.get();
         return true;
     }
 
 private:
     struct Shared {
         std::mutex lock;
-        std::condition_variable wake;
-        std::function<void(Shared&)> call;
+        std::function<void(Shared&)> call;  // set while not busy, run by the helper
         bool busy = false;
-        bool quit = false;
+        bool quit = false;  // the session has gone: nobody takes the results
         UniqueHandle done;  // auto-reset: set when a call has returned
         // Results of the last call.
         HINTERNET handle = nullptr;
         bool ok = false;
         DWORD read = 0;
-        std::vector<char> buffer;
+        std::unique_ptr<char[]> buffer;  // kBodyBlock bytes, filled by reads
     };
 
-    static void Serve(std::shared_ptr<Shared> shared) noexcept {
-        for (;;) {
-            std::function<void(Shared&)> call;
-            {
-                std::unique_lock<std::mutex> hold(shared->lock);
-                shared->wake.wait(hold, [&] { return shared->quit || shared->call; });
-                if (!shared->call) return;
-                call = std::move(shared->call);
-                shared->call = nullptr;
-            }
-            call(*shared);
-            std::lock_guard<std::mutex> hold(shared->lock);
-            shared->busy = false;
-            if (shared->quit) {
-                // Abandoned: nobody will take what the call opened.
-                if (shared->handle) ::InternetCloseHandle(std::exchange(shared->handle, nullptr));
-                return;
-            }
-            ::SetEvent(shared->done.get());
+    // The helper's side of one call. It owns a reference to the shared
+    // block, which so outlives a session that has abandoned the call.
+    static DWORD WINAPI Serve(void* param) noexcept {
+        std::unique_ptr<std::shared_ptr<Shared>> owner(static_cast<std::shared_ptr<Shared>*>(param));
+        Shared& shared = **owner;
+        shared.call(shared);
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.call = nullptr;
+        shared.busy = false;
+        if (shared.quit) {
+            // Abandoned: nobody will take what the call opened.
+            if (shared.handle) ::InternetCloseHandle(std::exchange(shared.handle, nullptr));
+            return 0;
         }
+        ::SetEvent(shared.done.get());
+        return 0;
     }
 
     // True when `call` ran to its end; false when the fetch was cancelled
     // first (or there is no helper).
     bool Run(std::function<void(Shared&)> call) {
-        if (!m_thread.joinable() || m_control.Cancelled()) return false;
+        if (!m_shared || m_control.Cancelled()) return false;
+        auto owner = std::make_unique<std::shared_ptr<Shared>>(m_shared);
         {
             std::lock_guard<std::mutex> hold(m_shared->lock);
+            // A call abandoned by a cancel may still be running.
+            if (m_shared->busy) return false;
             m_shared->call = std::move(call);
             m_shared->busy = true;
         }
-        m_shared->wake.notify_one();
+        // WT_EXECUTELONGFUNCTION: the call may block for long, so the pool
+        // does not wait for it before it serves other work.
+        if (!::QueueUserWorkItem(Serve, owner.get(), WT_EXECUTELONGFUNCTION)) {
+            std::lock_guard<std::mutex> hold(m_shared->lock);
+            m_shared->call = nullptr;
+            m_shared->busy = false;
+            return false;
+        }
+        owner.release();  // Serve owns it now
         const HANDLE waits[] = {m_shared->done.get(), m_control.StopEvent()};
         const DWORD count = waits[1] ? 2 : 1;
         // Unbounded like the call itself: WinINet's own time-outs hold, and a
@@ -265,9 +263,6 @@ private:
 
     CFetchControl& m_control;
     std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
-    DWORD m_available = 0;       // bytes known to be buffered for reading
-    std::vector<char> m_inline;  // what the last read returned
 };
 
 // One session and one opened URL. The URL handle is declared after its
@@ -278,14 +273,14 @@ public:
         : m_control(control), m_calls(control), m_session(control), m_url(control) {}
 
     // False when the fetch was cancelled or the URL could not be opened
-    // (server unreachable, bad address).
-    bool Open(const std::string& url) {
+    // (server unreachable, bad address). `extraFlags` go with the usual ones.
+    bool Open(const std::string& url, DWORD extraFlags = 0) {
         if (m_control.Cancelled()) return false;
         // The agent is the program's own name, as the platform would give.
         const std::string agent = WideToAnsi(GetModuleTitle());
         if (!m_session.Take(::InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)))
             return false;
-        return m_url.Take(m_calls.OpenUrl(m_session.get(), url)) && !m_control.Cancelled();
+        return m_url.Take(m_calls.OpenUrl(m_session.get(), url, kOpenFlags | extraFlags)) && !m_control.Cancelled();
     }
     HINTERNET Url() const noexcept { return m_url.get(); }
 
@@ -332,6 +327,9 @@ BodyResult ReadBody(CUrlSession& session, DWORD blockSize, long long limit, OnBl
     if (limit >= 0 && hasLength && announced > static_cast<unsigned long long>(limit)) return BodyResult::TooLong;
     unsigned long long received = 0;
     for (;;) {
+        // Everything announced is here: the library would read no further,
+        // so the end of the body need not be asked for.
+        if (hasLength && received >= announced) break;
         const char* data = nullptr;
         DWORD read = 0;
         if (!session.Read(blockSize, data, read)) return BodyResult::Failed;
@@ -440,7 +438,7 @@ bool DownloadXml(CFetchControl& control, const std::string& address, const std::
         if (status != HTTP_STATUS_OK) continue;
 
         std::string bytes;
-        const BodyResult body = ReadBody(session, kXmlBlock, static_cast<long long>(kMaxXmlFileBytes),
+        const BodyResult body = ReadBody(session, kBodyBlock, static_cast<long long>(kMaxXmlFileBytes),
                                          [&](const char* data, DWORD size) {
                                              bytes.append(data, size);
                                              return true;
@@ -492,15 +490,21 @@ bool DownloadFile(CFetchControl& control, const std::string& url, const std::wst
                   long long maxBytes) {
     if (url.empty() || localFile.empty()) return false;
     CUrlSession session(control);
-    if (!session.Open(url)) return false;
+    // Update items are plain files: no cookie is sent or kept for them, which
+    // spares every request a look through the cookie store.
+    if (!session.Open(url, INTERNET_FLAG_NO_COOKIES)) return false;
     CFileWriter file;
     if (!file.Create(localFile)) return false;
     DWORD status = 0;
     if (!session.QueryStatus(status) || status != HTTP_STATUS_OK) return false;
-    const BodyResult body = ReadBody(session, kFileBlock, maxBytes, [&](const char* data, DWORD size) {
+    const BodyResult body = ReadBody(session, kBodyBlock, maxBytes, [&](const char* data, DWORD size) {
         if (!file.Write(data, size)) return false;
-        bytes += static_cast<long>(size);
-        control.AddProgress(static_cast<long>(size));
+        for (DWORD done = 0; done < size;) {
+            const DWORD step = std::min(size - done, kProgressStep);
+            bytes += static_cast<long>(step);
+            control.AddProgress(static_cast<long>(step));
+            done += step;
+        }
         return true;
     });
     // The file counts only when its last bytes reached the disk and it closed.
@@ -544,7 +548,7 @@ bool GetVersionNumber(CFetchControl& control, const std::string& address, std::s
 
     // Each block is searched on its own; a marker's value is the rest of the
     // block (the comparison looks at its first characters only).
-    const BodyResult body = ReadBody(session, kFileBlock, kMaxVersionFileBytes, [&](const char* data, DWORD size) {
+    const BodyResult body = ReadBody(session, kVersionFileBlock, kMaxVersionFileBytes, [&](const char* data, DWORD size) {
         const std::string block(data, size);
         const size_t lowAt = block.find("VL:");
         if (lowAt != std::string::npos) low = block.substr(lowAt + 3);

@@ -90,9 +90,10 @@ bool GetRemoteVersion(CFetchControl& control, const std::string& address, const 
                       std::string& version);
 
 // Downloads `url` into localFile, adding every block to `bytes` and to the
-// control's running total. False for any status but 200, for a body cut
-// short of its Content-Length, for a failed write or close, and for a body
-// longer than maxBytes (when given), which is cut off at once.
+// control's running total (in steps of at most 1 KB). False for any status
+// but 200, for a body cut short of its Content-Length, for a failed write or
+// close, and for a body longer than maxBytes (when given), which is cut off
+// at once. No cookies are sent or kept for these plain files.
 bool DownloadFile(CFetchControl& control, const std::string& url, const std::wstring& localFile, long& bytes,
                   long long maxBytes = -1);
 

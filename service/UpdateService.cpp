@@ -325,13 +325,16 @@ bool CUpdateService::DownloadItems() {
     if (bar) ::SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(sum / 1024));
     m_updateFetch.SetRunningTotal(0);
     // The bar moves in steps of 32 KB at most: a message per 1 KB block
-    // would cost more than the download.
+    // would cost more than the download. The steps go to the bar's thread in
+    // order, like any sent message, but the download does not stop to wait
+    // until each has been drawn; the sent message at the end comes after
+    // all of them.
     auto lastShown = std::make_shared<long>(-1);
     m_updateFetch.SetProgressSink([bar, lastShown](long total) {
         const long kilobytes = total / 1024;
         if (!bar || (kilobytes >= *lastShown && kilobytes - *lastShown < 32)) return;
         *lastShown = kilobytes;
-        ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(kilobytes), 0);
+        ::SendNotifyMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(kilobytes), 0);
     });
 
     for (const UpdateItem& item : items) {
@@ -376,7 +379,11 @@ bool CUpdateService::InstallItems() {
             launcher = &item;  // replaced last, by a copy of itself
             continue;
         }
-        while (!::CopyFileW(staging.c_str(), target.c_str(), FALSE)) {
+        // The staging file goes into place whole, and is gone from "update\"
+        // afterwards. On one volume that is a rename rather than writing every
+        // byte a second time; across volumes the system copies and deletes.
+        // A target in use refuses either way.
+        while (!::MoveFileExW(staging.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
             const std::wstring question = target + L"\r\n当前文件可能打开正在使用,请关闭文件并点击重试!";
             if (Ask(question.c_str(), L"警告!", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
                 ::DeleteFileW(staging.c_str());
@@ -384,7 +391,6 @@ bool CUpdateService::InstallItems() {
                 return false;
             }
         }
-        ::DeleteFileW(staging.c_str());
         if (item.autorun) {
             const std::wstring param = TextToWide(item.param);
             SHELLEXECUTEINFOW run{};

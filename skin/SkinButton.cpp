@@ -17,7 +17,8 @@ bool CSkinButton::Attach(HWND hwnd) {
     const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
     if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m_bHover = false;
     // Set directly: BM_SETSTYLE does not take BS_OWNERDRAW everywhere.
-    ::SetWindowLongPtrW(hwnd, GWL_STYLE, (style & ~static_cast<LONG_PTR>(BS_TYPEMASK | WS_TABSTOP)) | BS_OWNERDRAW);
+    const LONG_PTR owned = (style & ~static_cast<LONG_PTR>(BS_TYPEMASK | WS_TABSTOP)) | BS_OWNERDRAW;
+    if (owned != style) ::SetWindowLongPtrW(hwnd, GWL_STYLE, owned);
     ::InvalidateRect(hwnd, nullptr, FALSE);
     return true;
 }

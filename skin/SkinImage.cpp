@@ -11,6 +11,8 @@
 #include <olectl.h>
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace vexa {
 namespace {
@@ -69,6 +71,45 @@ HBITMAP PictureToBitmap(IPicture* picture) {
     return dib.release();
 }
 
+// A plain Windows bitmap file (uncompressed, with the common header) becomes
+// a DIB section holding exactly its pixels, without the system's picture
+// decoder: that is a COM library, loaded and started on first use, which
+// the box's own skin does not need. Whatever this does not take goes to the
+// decoder as before. Nothing is read outside `size` bytes.
+HBITMAP DecodePlainBitmap(const unsigned char* data, size_t size) {
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    if (size < sizeof(file) + sizeof(info)) return nullptr;
+    std::memcpy(&file, data, sizeof(file));
+    std::memcpy(&info, data + sizeof(file), sizeof(info));
+    if (file.bfType != 0x4D42 || info.biSize != sizeof(info) || info.biPlanes != 1 || info.biCompression != BI_RGB)
+        return nullptr;
+    const int bits = info.biBitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
+    const long long width = info.biWidth;
+    const long long height = info.biHeight < 0 ? -static_cast<long long>(info.biHeight) : info.biHeight;
+    if (width <= 0 || width > 16384 || height <= 0 || height > 16384) return nullptr;
+    unsigned long long colours = 0;
+    if (bits <= 8) {
+        colours = info.biClrUsed ? info.biClrUsed : (1ull << bits);
+        if (colours > (1ull << bits)) return nullptr;
+    }
+    const unsigned long long paletteEnd = sizeof(file) + sizeof(info) + colours * sizeof(RGBQUAD);
+    const unsigned long long stride = ((static_cast<unsigned long long>(width) * bits + 31) / 32) * 4;
+    const unsigned long long pixels = stride * static_cast<unsigned long long>(height);
+    if (file.bfOffBits < paletteEnd || file.bfOffBits + pixels > size) return nullptr;
+
+    std::vector<unsigned char> header(sizeof(info) + colours * sizeof(RGBQUAD));
+    std::memcpy(header.data(), data + sizeof(file), header.size());
+    void* target = nullptr;
+    UniqueBitmap dib(::CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(header.data()), DIB_RGB_COLORS,
+                                        &target, nullptr, 0));
+    if (!dib || !target) return nullptr;
+    std::memcpy(target, data + file.bfOffBits, static_cast<size_t>(pixels));
+    ::GdiFlush();
+    return dib.release();
+}
+
 void ReportSize(HBITMAP bitmap, SIZE* size) {
     if (!size) return;
     BITMAP info{};
@@ -83,6 +124,12 @@ std::wstring SkinPackagePath() { return GetModulePath() + L"default.zss"; }
 
 bool DecodePicture(const void* data, size_t size, UniqueBitmap& bitmap, SIZE* pixelSize) {
     if (!data || size == 0 || size > kMaxPictureFileSize) return false;
+
+    if (HBITMAP plain = DecodePlainBitmap(static_cast<const unsigned char*>(data), size)) {
+        bitmap.reset(plain);
+        ReportSize(plain, pixelSize);
+        return true;
+    }
 
     // The decoder reads from a stream over a movable global memory block.
     UniqueGlobal block(::GlobalAlloc(GMEM_MOVEABLE, size));
@@ -156,22 +203,35 @@ bool LoadImageFileRetry(const std::wstring& path, UniqueBitmap& bitmap, SIZE* pi
 }
 
 bool CutSkinBitmap(HDC dc, UniqueBitmap& target, HBITMAP source, int left, int top, int right, int bottom) {
-    const int width = right - left;
-    const int height = bottom - top;
-    if (!source || width <= 0 || height <= 0) return false;
+    const RECT rect{left, top, right, bottom};
+    return CutSkinBitmaps(dc, source, &rect, &target, 1);
+}
 
-    WindowDC screen(nullptr);
-    HDC reference = dc ? dc : screen.get();
-    UniqueBitmap cut(::CreateCompatibleBitmap(reference, width, height));
+bool CutSkinBitmaps(HDC dc, HBITMAP source, const RECT* rects, UniqueBitmap* targets, size_t count) {
+    if (!source || !rects || !targets || count == 0) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (rects[i].right <= rects[i].left || rects[i].bottom <= rects[i].top) return false;
+
+    // The screen's DC only when the caller has none to offer.
+    std::optional<WindowDC> screen;
+    if (!dc) screen.emplace(nullptr);
+    HDC reference = dc ? dc : screen->get();
     UniqueMemDC from(::CreateCompatibleDC(reference));
     UniqueMemDC to(::CreateCompatibleDC(reference));
-    if (!cut || !from || !to) return false;
+    if (!from || !to) return false;
+    std::vector<UniqueBitmap> cuts(count);
     {
         SelectGuard selectFrom(from.get(), source);
-        SelectGuard selectTo(to.get(), cut.get());
-        if (!::BitBlt(to.get(), 0, 0, width, height, from.get(), left, top, SRCCOPY)) return false;
+        for (size_t i = 0; i < count; ++i) {
+            const RECT& r = rects[i];
+            cuts[i].reset(::CreateCompatibleBitmap(reference, r.right - r.left, r.bottom - r.top));
+            if (!cuts[i]) return false;
+            SelectGuard selectTo(to.get(), cuts[i].get());
+            if (!::BitBlt(to.get(), 0, 0, r.right - r.left, r.bottom - r.top, from.get(), r.left, r.top, SRCCOPY))
+                return false;
+        }
     }
-    target = std::move(cut);
+    for (size_t i = 0; i < count; ++i) targets[i] = std::move(cuts[i]);
     return true;
 }
 

@@ -53,6 +53,10 @@ bool LoadImageFileRetry(const std::wstring& path, UniqueBitmap& bitmap, SIZE* pi
 // holding the rectangle (left, top)-(right, bottom) of `source`. A null
 // source or an empty rectangle leaves `target` untouched and gives false.
 bool CutSkinBitmap(HDC dc, UniqueBitmap& target, HBITMAP source, int left, int top, int right, int bottom);
+// The same for several rectangles of one source at once (one pair of memory
+// DCs for all of them); true only when every rectangle was cut. On false no
+// target has changed.
+bool CutSkinBitmaps(HDC dc, HBITMAP source, const RECT* rects, UniqueBitmap* targets, size_t count);
 
 // The skin package path: program folder + "default.zss".
 std::wstring SkinPackagePath();

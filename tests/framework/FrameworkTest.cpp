@@ -162,6 +162,40 @@ TEST(SubclassWindow, SeesMessagesAndLetsTheControlWork) {
     EXPECT_EQ(sub.GetHwnd(), nullptr);
 }
 
+// Someone else's procedure put on the window after ours.
+WNDPROC g_laterPrevious = nullptr;
+int g_laterSetText = 0;
+LRESULT CALLBACK LaterSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SETTEXT) ++g_laterSetText;
+    return ::CallWindowProcW(g_laterPrevious, hwnd, msg, wParam, lParam);
+}
+
+TEST(SubclassWindow, ALaterSubclassKeepsWorkingWhenOursLetsGo) {
+    HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+    CountingSubclass sub;
+    ASSERT_TRUE(sub.Attach(edit));
+    g_laterSetText = 0;
+    g_laterPrevious = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterSubclass)));
+    sub.Detach();  // ours cannot leave the middle of the chain: it passes messages on
+    ::SetWindowTextW(edit, L"abc");
+    EXPECT_EQ(g_laterSetText, 1);
+    EXPECT_EQ(sub.setText, 0);
+    wchar_t text[8] = {};
+    ::GetWindowTextW(edit, text, 8);
+    EXPECT_STREQ(text, L"abc");
+
+    ASSERT_TRUE(sub.Attach(edit));  // and serves a new object from there
+    ::SetWindowTextW(edit, L"de");
+    EXPECT_EQ(sub.setText, 1);
+    EXPECT_EQ(g_laterSetText, 2);
+    ::GetWindowTextW(edit, text, 8);
+    EXPECT_STREQ(text, L"de");
+    ::DestroyWindow(edit);
+    EXPECT_TRUE(sub.finalSeen);
+    EXPECT_EQ(sub.GetHwnd(), nullptr);
+}
+
 TEST(WorkerThread, StopsCooperativelyAndReportsItsResult) {
     CWorkerThread worker;
     std::atomic<int> rounds{0};

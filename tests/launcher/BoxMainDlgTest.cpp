@@ -383,6 +383,100 @@ TEST_F(Box, TaskbarRestartAddsTheTrayIconAgain) {
     EXPECT_EQ(g_trayCalls[0], static_cast<DWORD>(NIM_ADD));
 }
 
+// Points the user's "Desktop" and "Programs" shell folders at other folders
+// while it lives.
+class ShellFoldersOverride {
+public:
+    ShellFoldersOverride(const std::wstring& desktop, const std::wstring& programs) {
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                          nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.put(), nullptr);
+        const std::wstring values[] = {desktop, programs};
+        for (int i = 0; i < 2; ++i) {
+            wchar_t saved[MAX_PATH] = {};
+            DWORD size = sizeof(saved) - sizeof(wchar_t);
+            ::RegQueryValueExW(m_key.get(), kNames[i], nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &size);
+            m_saved[i] = saved;
+            Write(kNames[i], values[i]);
+        }
+    }
+    ~ShellFoldersOverride() {
+        for (int i = 0; i < 2; ++i) {
+            if (m_saved[i].empty()) ::RegDeleteValueW(m_key.get(), kNames[i]);
+            else Write(kNames[i], m_saved[i]);
+        }
+    }
+    ShellFoldersOverride(const ShellFoldersOverride&) = delete;
+    ShellFoldersOverride& operator=(const ShellFoldersOverride&) = delete;
+
+private:
+    static constexpr const wchar_t* kNames[2] = {L"Desktop", L"Programs"};
+    void Write(const wchar_t* name, const std::wstring& value) {
+        ::RegSetValueExW(m_key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    UniqueKey m_key;
+    std::wstring m_saved[2];
+};
+
+// What the box had done at the moment it added its tray icon.
+struct TrayMoment {
+    bool called = false;
+    bool painted = false;  // no part of the box was still waiting for its paint
+    bool desktopLink = false;
+    bool programsLink = false;
+    bool serviceStarted = false;
+};
+TrayMoment g_trayMoment;
+std::wstring g_desktopFolder;
+std::wstring g_programsFolder;
+CBoxMainDlg* g_startingBox = nullptr;
+
+BOOL WINAPI RecordTrayMoment(DWORD message, PNOTIFYICONDATAW data) {
+    if (message == NIM_ADD && data && !g_trayMoment.called) {
+        RECT pending{};
+        g_trayMoment.called = true;
+        g_trayMoment.painted = !::GetUpdateRect(data->hWnd, &pending, FALSE);
+        g_trayMoment.desktopLink = FileExists(g_desktopFolder + L"VEXA Box.lnk");
+        g_trayMoment.programsLink = FileExists(g_programsFolder + L"VEXA Box.lnk");
+        g_trayMoment.serviceStarted = g_startingBox && g_startingBox->TileList().Service().IsStarted();
+    }
+    return data != nullptr;
+}
+
+// The box comes up painted first; the rest of the start-up follows in its
+// own order: the two shortcuts, then the tray icon, then the service.
+TEST_F(Box, ShortcutsTrayIconAndServiceFollowTheFirstPaintInTheirOrder) {
+    m_server = StartQuietContentServer();
+    ASSERT_TRUE(m_server->IsRunning()) << "the built-in content port is taken";
+    ASSERT_TRUE(::CopyFileW(BuildPath(L"dist\\default.zss").c_str(), (GetModulePath() + L"default.zss").c_str(), FALSE));
+    g_desktopFolder = FreshTestFolder(L"StartDesktop");
+    g_programsFolder = FreshTestFolder(L"StartPrograms");
+    ShellFoldersOverride folders(g_desktopFolder.substr(0, g_desktopFolder.size() - 1),
+                                 g_programsFolder.substr(0, g_programsFolder.size() - 1));
+    g_trayMoment = TrayMoment{};
+    m_box = std::make_unique<CBoxMainDlg>();
+    g_startingBox = m_box.get();
+    m_box->SetTrayFunction(RecordTrayMoment);
+    ASSERT_TRUE(m_box->Create(nullptr));
+
+    // The box is up with its picture and buttons; nothing else has happened.
+    EXPECT_TRUE(::IsWindowVisible(Main()));
+    EXPECT_NE(m_box->TitleButton(IDC_BTN_CLOSE), nullptr);
+    EXPECT_FALSE(g_trayMoment.called);
+    EXPECT_FALSE(FileExists(g_desktopFolder + L"VEXA Box.lnk"));
+    EXPECT_FALSE(m_box->TileList().Service().IsStarted());
+
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(m_box->TopPanel().GetHwnd()) != FALSE; }));
+    g_startingBox = nullptr;
+    EXPECT_TRUE(g_trayMoment.called);
+    EXPECT_TRUE(g_trayMoment.painted);
+    EXPECT_TRUE(g_trayMoment.desktopLink);
+    EXPECT_TRUE(g_trayMoment.programsLink);
+    EXPECT_FALSE(g_trayMoment.serviceStarted);
+    EXPECT_TRUE(m_box->TileList().Service().IsStarted());
+    EXPECT_TRUE(::KillTimer(Main(), kTimerStartFeeds));
+}
+
 TEST_F(Box, DestroyingRemovesTheTrayIconAndTheMarker) {
     Open(true);
     g_trayCalls.clear();

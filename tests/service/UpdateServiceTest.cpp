@@ -1,6 +1,7 @@
 // The update service in this process against loopback servers: when it
 // asks, what it fetches, what it installs, and how it fails.
 #include "framework/FileBytes.h"
+#include "framework/FileOps.h"
 #include "framework/ModulePath.h"
 #include "framework/Text.h"
 #include "launcher/Messages.h"
@@ -54,6 +55,22 @@ TEST_F(UpdateService, FirstInstallRunsWithoutAskingAndInstallsEveryItem) {
     EXPECT_EQ(m_box.received[WM_BOX_SHOWPANELS], 1);       // shown once
     EXPECT_GE(m_box.received[WM_BOX_PROGRESS], 1);
     EXPECT_TRUE(answerer.Texts().empty());
+}
+
+TEST_F(UpdateService, OlderInstalledFilesAreReplacedAndNoStagingCopyStays) {
+    ASSERT_TRUE(CreateFolderChain(m_folder + L"sub\\"));
+    ASSERT_TRUE(WriteFileBytes(WideToAnsi(m_folder + L"a.txt"), Bytes("the old a")));
+    ASSERT_TRUE(WriteFileBytes(WideToAnsi(m_folder + L"sub\\b.dat"), Bytes(std::string(90000, 'o'))));
+    Publish(m_primary, "VL:1.0.0.1\r\nVH:1.0.0.2\r\n", "1.0.0.2", kRelease);
+    MessageBoxAnswerer answerer(IDNO);
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return m_box.received[WM_BOX_HIDEPANELS] == 1; }, 20000));
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_TRUE(answerer.Texts().empty());
+    EXPECT_EQ(Local(L"a.txt"), kRelease[0].body);
+    EXPECT_EQ(Local(L"sub\\b.dat"), kRelease[1].body);
+    for (const wchar_t* staging : {L"update\\a.txt1", L"update\\b.dat2"})
+        EXPECT_FALSE(FileExists(m_folder + staging)) << staging;
 }
 
 TEST_F(UpdateService, ManifestWithoutVersionUpdatesWithoutTheVersionFile) {

@@ -305,6 +305,23 @@ TEST_F(DownloadFileTest, WritesEveryByteAndCountsThem) {
     EXPECT_GE(totals.size(), 5u);  // 5000 bytes in blocks of at most 1024
 }
 
+TEST_F(DownloadFileTest, ItemsGoWithoutTheCookiesOfTheirServer) {
+    // A session cookie of this process only: nothing is left in the store.
+    const std::string site = m_server.Url("/");
+    ASSERT_TRUE(::InternetSetCookieA(site.c_str(), nullptr, "visit=1"));
+    m_server.Script("/items/player.exe", Reply(200, "item"));
+    m_server.Script(kXmlPath, Reply(200, kValidXml));
+    long bytes = 0;
+    ASSERT_TRUE(DownloadFile(m_control, m_server.Url("/items/player.exe"), m_folder + L"player.exe", bytes));
+    std::string version;
+    ASSERT_TRUE(GetRemoteVersion(m_control, m_server.Address(), kXmlPath, version));
+    const auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Cookie"), "");
+    // The server's other files are fetched as any HTTP access is.
+    EXPECT_EQ(requests[1].Header("Cookie"), "visit=1");
+}
+
 TEST_F(DownloadFileTest, AnEmptyBodyGivesAnEmptyFile) {
     m_server.Script("/items/empty.txt", Reply(200, ""));
     const std::wstring local = m_folder + L"empty.txt";

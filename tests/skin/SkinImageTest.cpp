@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace vexa {
@@ -43,6 +45,65 @@ bool Near(COLORREF a, COLORREF b, int tolerance) {
            std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
+// The 40 x 30 quadrant pattern of the test pictures (red, green / blue,
+// white) written here as a bitmap file of `bits` per pixel (8 with a palette
+// of the four colours), with its rows top-down or bottom-up, or 8-bit and
+// run-length encoded.
+enum class Rows { BottomUp, TopDown, Rle8 };
+std::vector<unsigned char> PatternBmp(int bits, Rows rows) {
+    constexpr int kWidth = 40, kHeight = 30;
+    const RGBQUAD palette[4] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}};
+    auto index = [](int x, int y) { return (y < 15 ? 0 : 2) + (x < 20 ? 0 : 1); };  // y from the top
+    std::vector<unsigned char> pixels;
+    for (int row = 0; row < kHeight; ++row) {
+        const int y = rows == Rows::TopDown ? row : kHeight - 1 - row;
+        if (rows == Rows::Rle8) {
+            pixels.insert(pixels.end(), {20, static_cast<unsigned char>(index(0, y)), 20,
+                                         static_cast<unsigned char>(index(39, y)), 0, 0});
+            continue;
+        }
+        const size_t start = pixels.size();
+        for (int x = 0; x < kWidth; ++x) {
+            const RGBQUAD c = palette[index(x, y)];
+            if (bits == 8) pixels.push_back(static_cast<unsigned char>(index(x, y)));
+            if (bits >= 24) pixels.insert(pixels.end(), {c.rgbBlue, c.rgbGreen, c.rgbRed});
+            if (bits == 32) pixels.push_back(0);
+        }
+        while ((pixels.size() - start) % 4) pixels.push_back(0);
+    }
+    if (rows == Rows::Rle8) pixels.insert(pixels.end(), {0, 1});
+
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = kWidth;
+    info.biHeight = rows == Rows::TopDown ? -kHeight : kHeight;
+    info.biPlanes = 1;
+    info.biBitCount = static_cast<WORD>(rows == Rows::Rle8 ? 8 : bits);
+    info.biCompression = rows == Rows::Rle8 ? BI_RLE8 : BI_RGB;
+    info.biSizeImage = static_cast<DWORD>(pixels.size());
+    const DWORD colours = info.biBitCount == 8 ? 4 : 0;
+    info.biClrUsed = colours;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = static_cast<DWORD>(sizeof(file) + sizeof(info) + colours * sizeof(RGBQUAD));
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+    std::vector<unsigned char> bytes(reinterpret_cast<const unsigned char*>(&file),
+                                     reinterpret_cast<const unsigned char*>(&file) + sizeof(file));
+    bytes.insert(bytes.end(), reinterpret_cast<const unsigned char*>(&info),
+                 reinterpret_cast<const unsigned char*>(&info) + sizeof(info));
+    bytes.insert(bytes.end(), reinterpret_cast<const unsigned char*>(palette),
+                 reinterpret_cast<const unsigned char*>(palette) + colours * sizeof(RGBQUAD));
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    return bytes;
+}
+
+void ExpectPattern(HBITMAP bitmap, int tolerance) {
+    EXPECT_TRUE(Near(PixelOf(bitmap, 2, 2), RGB(255, 0, 0), tolerance));
+    EXPECT_TRUE(Near(PixelOf(bitmap, 37, 2), RGB(0, 255, 0), tolerance));
+    EXPECT_TRUE(Near(PixelOf(bitmap, 2, 27), RGB(0, 0, 255), tolerance));
+    EXPECT_TRUE(Near(PixelOf(bitmap, 37, 27), RGB(255, 255, 255), tolerance));
+}
+
 class SkinPackage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,16 +130,60 @@ TEST_P(SkinPictureFormat, DecodesUnderABmpName) {
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(size.cx, 40);
     EXPECT_EQ(size.cy, 30);
-    const int t = GetParam().tolerance;
-    EXPECT_TRUE(Near(PixelOf(bitmap.get(), 2, 2), RGB(255, 0, 0), t));
-    EXPECT_TRUE(Near(PixelOf(bitmap.get(), 37, 2), RGB(0, 255, 0), t));
-    EXPECT_TRUE(Near(PixelOf(bitmap.get(), 2, 27), RGB(0, 0, 255), t));
-    EXPECT_TRUE(Near(PixelOf(bitmap.get(), 37, 27), RGB(255, 255, 255), t));
+    ExpectPattern(bitmap.get(), GetParam().tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SkinPictureFormat,
                          ::testing::Values(FormatCase{L"pattern.bmp", 0}, FormatCase{L"pattern.gif", 0},
                                            FormatCase{L"pattern.jpg", 40}));
+
+struct BitmapCase {
+    const char* name;
+    int bits;
+    Rows rows;
+};
+
+class BitmapFile : public ::testing::TestWithParam<BitmapCase> {};
+
+// Plain bitmaps are read directly, others (run-length encoded here) by the
+// system's decoder: all of them give the same picture.
+TEST_P(BitmapFile, DecodesEveryDepthAndRowOrder) {
+    const std::vector<unsigned char> bytes = PatternBmp(GetParam().bits, GetParam().rows);
+    UniqueBitmap bitmap;
+    SIZE size{};
+    ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), bitmap, &size));
+    EXPECT_EQ(size.cx, 40);
+    EXPECT_EQ(size.cy, 30);
+    ExpectPattern(bitmap.get(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BitmapFile,
+                         ::testing::Values(BitmapCase{"Palette8", 8, Rows::BottomUp},
+                                           BitmapCase{"Rgb24", 24, Rows::BottomUp},
+                                           BitmapCase{"Rgb24TopDown", 24, Rows::TopDown},
+                                           BitmapCase{"Rgb32TopDown", 32, Rows::TopDown},
+                                           BitmapCase{"Rle8", 8, Rows::Rle8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BitmapFileGate, PixelsPastTheEndAreNeverRead) {
+    // The header promises more rows than the file holds: the direct reader
+    // refuses it and whatever the system's decoder makes of the rest, no
+    // byte past the buffer is touched (the buffer ends at a guard page).
+    std::vector<unsigned char> bytes = PatternBmp(24, Rows::BottomUp);
+    bytes.resize(bytes.size() - 500);
+    SYSTEM_INFO system{};
+    ::GetSystemInfo(&system);
+    const size_t page = system.dwPageSize;
+    const size_t span = (bytes.size() + page - 1) / page * page;
+    auto* base = static_cast<unsigned char*>(::VirtualAlloc(nullptr, span + page, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(::VirtualAlloc(base, span, MEM_COMMIT, PAGE_READWRITE), nullptr);
+    unsigned char* copy = base + span - bytes.size();
+    std::memcpy(copy, bytes.data(), bytes.size());
+    UniqueBitmap bitmap;
+    DecodePicture(copy, bytes.size(), bitmap, nullptr);
+    ::VirtualFree(base, 0, MEM_RELEASE);
+}
 
 TEST_F(SkinPackage, FindsEntriesInAnotherCase) {
     const std::wstring package = WritePackage(

@@ -142,6 +142,11 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     httplib::Server server;
+    // Answers go out whole at once: with Nagle's algorithm the last part of a
+    // body waits for the client's delayed acknowledgement of the headers
+    // (some 40 ms on loopback), which clients that read in large blocks meet
+    // on every few files.
+    server.set_tcp_nodelay(true);
     std::atomic<long long> lastRequest{std::chrono::steady_clock::now().time_since_epoch().count()};
     // The mount point serves files below the root only; ".." never leaves it.
     if (!server.set_mount_point("/", Narrow(root))) {
