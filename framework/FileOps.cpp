@@ -11,6 +11,10 @@ bool CreateFolderChain(const std::wstring& path) {
         if (c == L'/') c = L'\\';
     while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
     if (folder.empty()) return false;
+    // Most calls find the whole chain there already: one look instead of a
+    // creation attempt per level.
+    const DWORD existing = ::GetFileAttributesW(folder.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) return true;
     // Walk from the first level down; existing levels (and the drive or
     // share root, which cannot be created) are simply passed.
     size_t pos = folder.find(L'\\');

@@ -277,7 +277,7 @@ public:
     bool Open(const std::string& url, DWORD extraFlags = 0) {
         if (m_control.Cancelled()) return false;
         // The agent is the program's own name, as the platform would give.
-        const std::string agent = WideToAnsi(GetModuleTitle());
+        static const std::string agent = WideToAnsi(GetModuleTitle());  // the same for the whole run
         if (!m_session.Take(::InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)))
             return false;
         return m_url.Take(m_calls.OpenUrl(m_session.get(), url, kOpenFlags | extraFlags)) && !m_control.Cancelled();

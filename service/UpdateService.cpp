@@ -36,6 +36,7 @@ namespace {
 constexpr char kVersionPath[] = "/vexabox/versionnumber.txt";
 constexpr char kManifestPath[] = "/vexabox/update.xml";
 constexpr DWORD kWorkerStopWait = 2000;
+constexpr ULONGLONG kProgressStepMs = 50;
 
 bool LoadManifest(CUpdateXml& reader, const std::wstring& path) {
     FILE* file = _wfopen(path.c_str(), L"rb");
@@ -324,16 +325,21 @@ bool CUpdateService::DownloadItems() {
     // Kilobytes as a 32-bit range: a release past 64 MB must not wrap.
     if (bar) ::SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(sum / 1024));
     m_updateFetch.SetRunningTotal(0);
-    // The bar moves in steps of 32 KB at most: a message per 1 KB block
-    // would cost more than the download. The steps go to the bar's thread in
-    // order, like any sent message, but the download does not stop to wait
-    // until each has been drawn; the sent message at the end comes after
-    // all of them.
+    // The bar moves in steps of at least 32 KB and at most twenty times a
+    // second: every step repaints the bar and the box's status line, and
+    // more would cost more than the download without looking any smoother.
+    // The steps go to the bar's thread in order, like any sent message, but
+    // the download does not stop to wait until each has been drawn; the sent
+    // message at the end comes after all of them.
     auto lastShown = std::make_shared<long>(-1);
-    m_updateFetch.SetProgressSink([bar, lastShown](long total) {
+    auto lastTick = std::make_shared<ULONGLONG>(0);
+    m_updateFetch.SetProgressSink([bar, lastShown, lastTick](long total) {
         const long kilobytes = total / 1024;
         if (!bar || (kilobytes >= *lastShown && kilobytes - *lastShown < 32)) return;
+        const ULONGLONG now = ::GetTickCount64();
+        if (kilobytes >= *lastShown && now - *lastTick < kProgressStepMs) return;
         *lastShown = kilobytes;
+        *lastTick = now;
         ::SendNotifyMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(kilobytes), 0);
     });
 
