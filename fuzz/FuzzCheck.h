@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TiXmlDocument;
+
 namespace vexa::fuzz {
 
 using Check = std::string (*)(const unsigned char* data, size_t size);
@@ -25,6 +27,10 @@ std::string CheckInstallFolder(const unsigned char* data, size_t size);
 std::string CheckTinyXml(const unsigned char* data, size_t size);
 std::string CheckXmlGate(const unsigned char* data, size_t size);
 std::string CheckXmlReaders(const unsigned char* data, size_t size);
+
+// How deep the elements of a document go (the document itself is 0),
+// walked without recursion; also for the part a failed parse left behind.
+int ElementTreeDepth(const TiXmlDocument& document);
 
 // Splits a text into exactly `count` fields at '\n' (the separator itself is
 // dropped); the last field takes the rest, newlines included, and fields the

@@ -11,9 +11,7 @@
 #include <vector>
 
 namespace vexa::fuzz {
-namespace {
-
-int TreeDepth(const TiXmlDocument& document) {
+int ElementTreeDepth(const TiXmlDocument& document) {
     int deepest = 0;
     std::vector<std::pair<const TiXmlNode*, int>> open{{&document, 0}};
     while (!open.empty()) {
@@ -26,8 +24,6 @@ int TreeDepth(const TiXmlDocument& document) {
     return deepest;
 }
 
-}  // namespace
-
 std::string CheckXmlGate(const unsigned char* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string text = NormalizeXmlText(bytes);
@@ -35,7 +31,7 @@ std::string CheckXmlGate(const unsigned char* data, size_t size) {
     const int counted = MeasureXmlNesting(text, 1 << 20);
     TiXmlDocument reference;
     reference.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const int reached = TreeDepth(reference);
+    const int reached = ElementTreeDepth(reference);
     if (counted < reached)
         return "the gate counted " + std::to_string(counted) + " levels where TinyXML reached " +
                std::to_string(reached);

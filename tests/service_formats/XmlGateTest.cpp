@@ -5,6 +5,7 @@
 #include "service/ContentXml.h"
 #include "service/UpdateXml.h"
 #include "service/XmlGate.h"
+#include "fuzz/FuzzCheck.h"
 #include "tests/service_formats/ReaderTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +26,11 @@ namespace vexa::test {
 namespace {
 
 // How deep the elements TinyXML built for `text` go (the tree it left
-// behind, also after a failed parse), walked without recursion.
+// behind, also after a failed parse).
 int TinyXmlDepth(const std::string& text) {
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    int deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, int>> stack{{&document, 0}};
-    while (!stack.empty()) {
-        const auto [node, depth] = stack.back();
-        stack.pop_back();
-        if (depth > deepest) deepest = depth;
-        for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
-            if (child->ToElement()) stack.push_back({child, depth + 1});
-    }
-    return deepest;
+    return fuzz::ElementTreeDepth(document);
 }
 
 std::string Repeat(const std::string& part, int count) {
