@@ -25,6 +25,7 @@ int CBoxApp::Run() {
     }
     if (run) {
         CBoxMainDlg dialog;
+        dialog.SetFeedStartDelay(m_feedStartDelayMs);
         dialog.DoModal(nullptr);
     }
     ExitInstance();

@@ -10,6 +10,11 @@ namespace vexa {
 
 class CBoxApp {
 public:
+    // How long after the box has opened the feed reader starts.
+    static constexpr UINT kFeedStartDelayMs = 120000;
+
+    explicit CBoxApp(UINT feedStartDelayMs = kFeedStartDelayMs) : m_feedStartDelayMs(feedStartDelayMs) {}
+
     // Runs start-up and exit; returns the process exit code.
     int Run();
 
@@ -37,6 +42,7 @@ private:
     void ExitInstance();
 
     UniqueHandle m_mutex;
+    UINT m_feedStartDelayMs;
 };
 
 }  // namespace vexa

@@ -195,7 +195,7 @@ void CBoxMainDlg::FinishStart() {
     if (!m_bSetupMode) {
         TileList().SetProgramFolder(m_topPanel.installFolder);
         TileList().StartService();
-        SetWindowTimer(m_hWnd, kTimerStartFeeds, 120000);
+        SetWindowTimer(m_hWnd, kTimerStartFeeds, m_feedStartDelayMs);
     }
     SetWindowTimer(m_hWnd, kTimerPlacePanels, 10);
 }

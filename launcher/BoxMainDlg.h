@@ -44,6 +44,9 @@ public:
     CTileListDlg& TileList() { return m_contentView.TileList(); }
     CContentViewDlg& ContentView() { return m_contentView; }
     CRssDlg& FeedManager() { return m_rssDlg; }
+    // How long after the box has opened in normal mode the feed reader
+    // starts; set before the window is created.
+    void SetFeedStartDelay(UINT ms) { m_feedStartDelayMs = ms; }
     const NOTIFYICONDATAW& TrayIcon() const { return m_nid; }
     HWND TitleButton(int id) const { return GetItem(id); }
     // Whether the top (or bottom) panel is on its way in or out.
@@ -92,6 +95,7 @@ private:
     // may use OLE; started with the rest of the start-up.
     OleInit m_ole;
     CRssDlg m_rssDlg;
+    UINT m_feedStartDelayMs = 120000;
     CBottomPanelDlg m_bottomPanel;
     CTopPanelDlg m_topPanel;
     CContentViewDlg m_contentView;

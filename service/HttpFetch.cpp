@@ -274,12 +274,18 @@ public:
 
     // False when the fetch was cancelled or the URL could not be opened
     // (server unreachable, bad address). `extraFlags` go with the usual ones.
-    bool Open(const std::string& url, DWORD extraFlags = 0) {
+    bool Open(const std::string& url, DWORD extraFlags = 0, const FetchLimits& limits = FetchLimits()) {
         if (m_control.Cancelled()) return false;
         // The agent is the program's own name, as the platform would give.
         static const std::string agent = WideToAnsi(GetModuleTitle());  // the same for the whole run
         if (!m_session.Take(::InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)))
             return false;
+        // Options set on the session hold for every handle opened from it.
+        SetLimit(INTERNET_OPTION_CONNECT_TIMEOUT, limits.connectTimeoutMs);
+        SetLimit(INTERNET_OPTION_CONNECT_BACKOFF, limits.connectBackoffMs);
+        SetLimit(INTERNET_OPTION_CONNECT_RETRIES, limits.connectRetries);
+        SetLimit(INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, limits.receiveTimeoutMs);
+        SetLimit(INTERNET_OPTION_DATA_SEND_TIMEOUT, limits.sendTimeoutMs);
         return m_url.Take(m_calls.OpenUrl(m_session.get(), url, kOpenFlags | extraFlags)) && !m_control.Cancelled();
     }
     HINTERNET Url() const noexcept { return m_url.get(); }
@@ -300,6 +306,11 @@ public:
     }
 
 private:
+    void SetLimit(DWORD option, DWORD value) {
+        if (value == 0) return;
+        ::InternetSetOptionA(m_session.get(), option, &value, sizeof(value));
+    }
+
     CFetchControl& m_control;
     CBlockingCalls m_calls;
     CTrackedInternet m_session;
@@ -460,14 +471,58 @@ bool DownloadXml(CFetchControl& control, const std::string& address, const std::
     return false;
 }
 
+bool DownloadXmlOnce(CFetchControl& control, const std::string& url, const FetchLimits& limits,
+                     const std::wstring& localFile, const XmlValidator& validate) {
+    if (url.empty() || localFile.empty() || !validate) return false;
+    const std::wstring staging = localFile + L".tmp";
+    CUrlSession session(control);
+    if (!session.Open(url, 0, limits)) return false;
+    DWORD status = 0;
+    if (!session.QueryStatus(status) || status != HTTP_STATUS_OK) return false;
+    std::string bytes;
+    const BodyResult body = ReadBody(session, kBodyBlock, static_cast<long long>(kMaxXmlFileBytes),
+                                     [&](const char* data, DWORD size) {
+                                         bytes.append(data, size);
+                                         return true;
+                                     });
+    if (body != BodyResult::Whole) return false;
+    if (!WriteWholeFile(staging, bytes)) {
+        ::DeleteFileW(staging.c_str());
+        return false;
+    }
+    // A refused file stays where it was staged; the local copy is untouched.
+    if (!validate(bytes)) return false;
+    if (!ReplaceWithFile(staging, localFile)) {
+        ::DeleteFileW(staging.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool GetRemoteVersion(CFetchControl& control, const std::string& address, const std::string& path,
                       std::string& version) {
     version.clear();
     if (address.empty() || path.empty()) return false;
+    return GetUrlVersion(control, FormatServerUrl(address, path), FetchLimits(), version);
+}
+
+bool GetUrlVersion(CFetchControl& control, const std::string& url, const FetchLimits& limits,
+                   std::string& version, SYSTEMTIME* date, bool* hasDate) {
+    version.clear();
+    if (hasDate) *hasDate = false;
+    if (url.empty()) return false;
     CUrlSession session(control);
-    if (!session.Open(FormatServerUrl(address, path))) return false;
+    if (!session.Open(url, 0, limits)) return false;
     DWORD status = 0;
     if (!session.QueryStatus(status) || status != HTTP_STATUS_OK) return false;
+    if (date) {
+        SYSTEMTIME sent{};
+        DWORD size = sizeof(sent);
+        const bool found = ::HttpQueryInfoA(session.Url(), HTTP_QUERY_DATE | HTTP_QUERY_FLAG_SYSTEMTIME, &sent,
+                                            &size, nullptr) != FALSE;
+        if (found) *date = sent;
+        if (hasDate) *hasDate = found;
+    }
 
     // Only the first bytes are examined; a read may bring fewer than asked,
     // so keep reading until they are all here or the body ends.

@@ -72,6 +72,16 @@ private:
     ProgressSink m_sink;
 };
 
+// WinINet limits a routine sets on its session before it opens the URL;
+// zero leaves the library's own value.
+struct FetchLimits {
+    DWORD connectTimeoutMs = 0;
+    DWORD connectBackoffMs = 0;
+    DWORD connectRetries = 0;
+    DWORD receiveTimeoutMs = 0;
+    DWORD sendTimeoutMs = 0;
+};
+
 // Decides whether the bytes of a downloaded XML file may replace the local
 // copy (the XML gate, the reader's root element, and whatever else the
 // caller checks).
@@ -85,9 +95,24 @@ using XmlValidator = std::function<bool(const std::string& bytes)>;
 bool DownloadXml(CFetchControl& control, const std::string& address, const std::string& path,
                  const std::wstring& localFile, const XmlValidator& validate);
 
+// One attempt of the above for a whole URL, with the session's limits:
+// once `validate` accepts the body, exactly those bytes become localFile.
+// A body that `validate` refuses is kept in localFile + ".tmp" (for a look
+// at what the server sent) and localFile stays as it was; a body over the
+// XML size cap or cut short is not kept at all.
+bool DownloadXmlOnce(CFetchControl& control, const std::string& url, const FetchLimits& limits,
+                     const std::wstring& localFile, const XmlValidator& validate);
+
 // Reads the version comment from the first 300 bytes of http://address+path.
 bool GetRemoteVersion(CFetchControl& control, const std::string& address, const std::string& path,
                       std::string& version);
+
+// The same for a whole URL, with the session's limits. When `date` is given
+// it receives the answer's Date header (its fields as sent, in GMT) and
+// *hasDate tells whether there was one; both are set on every answer with
+// status 200, also when no version comment follows.
+bool GetUrlVersion(CFetchControl& control, const std::string& url, const FetchLimits& limits,
+                   std::string& version, SYSTEMTIME* date = nullptr, bool* hasDate = nullptr);
 
 // Downloads `url` into localFile, adding every block to `bytes` and to the
 // control's running total (in steps of at most 1 KB). False for any status

@@ -1,0 +1,93 @@
+// The feed reader's requests, on the service's fetch layer with the feed
+// reader's own limits.
+#include "feeds/FeedFetch.h"
+
+#include "framework/FileOps.h"
+#include "service/ServiceRules.h"
+#include "service/XmlGate.h"
+
+#include <tinyxml.h>
+
+namespace vexa {
+
+namespace {
+
+// Whether the bytes make a document TinyXML reads back with a root element.
+bool IsWellFormedXml(const std::string& bytes) {
+    TiXmlDocument document;
+    return LoadXmlBytes(document, bytes) && document.RootElement() != nullptr;
+}
+
+// The URL as the request line carries it: bytes outside printable ASCII
+// (UTF-8 characters of a feed's address, spaces, controls) percent-encoded.
+std::string EncodeUrl(const std::string& url) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(url.size());
+    for (const char c : url) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b > 0x20 && b < 0x7F) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[b >> 4]);
+            encoded.push_back(kHex[b & 15]);
+        }
+    }
+    return encoded;
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+    return ReadFileHead(path, kMaxXmlFileBytes + 1);
+}
+
+}  // namespace
+
+FetchLimits FeedFetchLimits() {
+    FetchLimits limits;
+    limits.connectTimeoutMs = 3000;
+    limits.connectBackoffMs = 1000;
+    limits.connectRetries = 2;
+    limits.receiveTimeoutMs = 10000;
+    limits.sendTimeoutMs = 5000;
+    return limits;
+}
+
+bool GetOpmlVersion(CFetchControl& control, const std::string& url, std::string& version,
+                    const ServerDateSink& onDate) {
+    SYSTEMTIME date{};
+    bool hasDate = false;
+    const bool found = GetUrlVersion(control, EncodeUrl(url), FeedFetchLimits(), version, &date, &hasDate);
+    if (hasDate && onDate) onDate(date);
+    return found;
+}
+
+bool DownloadFeedXml(CFetchControl& control, const std::string& url, const std::wstring& localFile) {
+    if (url.empty() || localFile.empty()) return false;
+    return DownloadXmlOnce(control, EncodeUrl(url), FeedFetchLimits(), localFile, IsWellFormedXml);
+}
+
+OpmlFetch FetchOpml(CFetchControl& control, const std::string& url, const std::wstring& localFile,
+                    std::string& localVersion, const ServerDateSink& onDate) {
+    localVersion.clear();
+    std::string remoteVersion;
+    const bool remoteKnown = GetOpmlVersion(control, url, remoteVersion, onDate);
+    if (control.Cancelled()) return OpmlFetch::Failed;
+
+    const std::string local = ReadWholeFile(localFile);
+    if (!local.empty() && IsWellFormedXml(local)) {
+        GetFileCommentVersion(local, localVersion);
+        if (!localVersion.empty()) {
+            if (!remoteKnown) return OpmlFetch::Failed;
+            // Plain text order, as the server's versions have always been
+            // compared: "9" counts as newer than "10".
+            if (localVersion.compare(remoteVersion) >= 0) return OpmlFetch::Current;
+        }
+    } else {
+        // Missing or broken: it is fetched again and must not linger.
+        ::DeleteFileW(localFile.c_str());
+    }
+    return DownloadFeedXml(control, url, localFile) ? OpmlFetch::Downloaded : OpmlFetch::Failed;
+}
+
+}  // namespace vexa
