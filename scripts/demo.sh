@@ -45,6 +45,8 @@ target="$(winepath -w "$demo")\\VEXA"
 if [ $interactive -eq 1 ]; then
     echo "[demo] the launcher starts in setup mode; press 下一步 to install into the proposed folder"
     echo "[demo] (or type $target); exit the installed launcher from its tray menu"
+    echo "[demo] two minutes after the box opens, notices of the demo feeds rise from the task bar,"
+    echo "[demo] and the live feed (/rss/live.xml) brings a new one every minute"
     (cd "$demo/download" && wine vexabox.exe)
     # The setup launcher has handed over; wait for the installed one.
     while pgrep -f 'vexabox.exe' >/dev/null; do sleep 1; done

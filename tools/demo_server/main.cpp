@@ -1,15 +1,20 @@
 // vexademoserver: serves a published content tree over HTTP on loopback for
-// the demo, and takes the launcher's click counts on a second port, logging
-// each request line. It stops by itself after a quiet spell (no request for
-// --idle-exit seconds, 600 by default).
+// the demo, makes the live feed "/rss/live.xml" on every request, and takes
+// the launcher's click counts on a second port, logging each request line.
+// Every answer carries a Date header: the launcher takes the server's time
+// from the answer to the subscription list. It stops by itself after a
+// quiet spell (no request for --idle-exit seconds, 600 by default).
 //   vexademoserver --root DIR --port 18080 [--idle-exit SECONDS] [--count-port N]
 // --count-port 0 leaves click counts unrecorded.
+#include "tools/demo_feeds/LiveFeed.h"
+
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -153,6 +158,25 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "vexademoserver: no such folder %ls\n", root.c_str());
         return 1;
     }
+    // The live feed, made before the tree is looked at. One reading of the
+    // clock serves the Date header and the stamps, so every item of an
+    // answer is newer than the Date the same answer carries.
+    const std::string baseUrl = "http://127.0.0.1:" + std::to_string(port);
+    server.set_pre_routing_handler([&baseUrl](const httplib::Request& req, httplib::Response& res) {
+        if (req.path != vexa::kLiveFeedPath || (req.method != "GET" && req.method != "HEAD")) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        const vexa::UnixTime now = static_cast<vexa::UnixTime>(std::time(nullptr));
+        res.set_header("Date", vexa::FormatGmtDate(now));
+        res.set_header("Cache-Control", "no-cache");
+        res.set_content(vexa::LiveFeedText(now, baseUrl), "text/xml; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_file_extension_and_mimetype_mapping("opml", "text/x-opml");
+    // cpp-httplib sends no Date header of its own.
+    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.has_header("Date")) res.set_header("Date", vexa::FormatGmtDate(std::time(nullptr)));
+    });
     server.set_logger([&](const httplib::Request& req, const httplib::Response& res) {
         lastRequest = std::chrono::steady_clock::now().time_since_epoch().count();
         std::printf("%d %s %s\n", res.status, req.method.c_str(), req.path.c_str());

@@ -105,14 +105,6 @@ bool IsSafePictureName(const std::string& name) {
     return _stricmp(name.c_str(), "content.xml") != 0 && _stricmp(name.c_str(), "update.xml") != 0;
 }
 
-// What the launcher's picture decoder reads: JPEG, GIF and BMP.
-bool IsDecodablePicture(const std::vector<unsigned char>& bytes) {
-    const auto starts = [&bytes](const char* magic, size_t n) {
-        return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
-    };
-    return starts("\xFF\xD8\xFF", 3) || starts("GIF87a", 6) || starts("GIF89a", 6) || starts("BM", 2);
-}
-
 bool ReadTileList(const std::wstring& listFile, const std::string& baseUrl, std::vector<TileLine>& tiles,
                   std::string& error) {
     std::vector<unsigned char> bytes;
@@ -179,6 +171,13 @@ bool ReadTileList(const std::wstring& listFile, const std::string& baseUrl, std:
 }
 
 }  // namespace
+
+bool IsDecodablePicture(const std::vector<unsigned char>& bytes) {
+    const auto starts = [&bytes](const char* magic, size_t n) {
+        return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+    };
+    return starts("\xFF\xD8\xFF", 3) || starts("GIF87a", 6) || starts("GIF89a", 6) || starts("BM", 2);
+}
 
 std::string ItemIdFor(const std::string& relativePathUtf8) {
     std::string lower = relativePathUtf8;

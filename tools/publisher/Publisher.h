@@ -1,8 +1,10 @@
 // Publishing a release to the content server's tree: the version file, the
-// update manifest with one item per file, and the files themselves; and the
-// content list with its tile pictures.
+// update manifest with one item per file, and the files themselves; the
+// content list with its tile pictures; and the feeds with their
+// subscription list.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ struct PublishOptions {
     std::wstring contentList;
     std::string contentVersion;              // empty = version
     std::string clickCountIp = "127.0.0.1";  // "no" switches counting off
+
+    // The feed list (see PublishFeeds); empty = no feeds.
+    std::wstring feedList;
+    // Seconds since 1970 (UTC) that the feeds' dates count from; 0 = now.
+    int64_t publishTime = 0;
 };
 
 // Writes the tree and checks it by reading it back with the service's own
@@ -37,6 +44,19 @@ bool PublishRelease(const PublishOptions& options, std::string& error);
 // in front; any other url is written as it stands. False with `error` set
 // on any failure.
 bool PublishContent(const PublishOptions& options, std::string& error);
+
+// Writes the feeds of options.feedList as RSS files under "rss\", their
+// pictures under "rss\img\" and the subscription list "rss\vexabox.opml"
+// naming every feed of the list (written or live) at options.baseUrl + its
+// path, with the version of the content list (contentVersion, else version)
+// as its version comment and, unless counting is off ("no") or no address is
+// set, options.clickCountIp in "head". The list's format is described in
+// tools/demo_feeds/FeedList.h. Everything written is read back through the
+// XML gate and compared. False with `error` set on any failure.
+bool PublishFeeds(const PublishOptions& options, std::string& error);
+
+// Whether the launcher's picture decoder reads these bytes: JPEG, GIF or BMP.
+bool IsDecodablePicture(const std::vector<unsigned char>& bytes);
 
 // The item id of a file: a stable 8-digit hexadecimal code of its relative
 // path, so a file keeps its key from release to release.

@@ -1,7 +1,8 @@
 // vexapublish: publishes a release folder as the content server's tree.
 //   vexapublish --release DIR --out DIR --version 1.0.0.1 --base-url http://host:port
 //               [--low V] [--high V] [--autorun RELATIVE_PATH=PARAM]...
-//               [--content TILES.tsv [--content-version V] [--clickcount-ip ADDRESS|no]]
+//               [--content TILES.tsv] [--content-version V] [--clickcount-ip ADDRESS|no]
+//               [--feeds FEEDS.tsv]
 #include "tools/publisher/Publisher.h"
 
 #include "framework/Text.h"
@@ -23,6 +24,7 @@ int wmain(int argc, wchar_t** argv) {
         else if (key == L"--low") options.low = vexa::WideToUtf8(value);
         else if (key == L"--high") options.high = vexa::WideToUtf8(value);
         else if (key == L"--content") options.contentList = value;
+        else if (key == L"--feeds") options.feedList = value;
         else if (key == L"--content-version") options.contentVersion = vexa::WideToUtf8(value);
         else if (key == L"--clickcount-ip") options.clickCountIp = vexa::WideToUtf8(value);
         else if (key == L"--autorun") {
@@ -37,7 +39,8 @@ int wmain(int argc, wchar_t** argv) {
     if (options.releaseFolder.empty() || options.outFolder.empty() || options.version.empty() ||
         options.baseUrl.empty()) {
         std::fprintf(stderr,
-                     "usage: vexapublish --release DIR --out DIR --version V --base-url URL [--content FILE]\n");
+                     "usage: vexapublish --release DIR --out DIR --version V --base-url URL [--content FILE] "
+                     "[--feeds FILE]\n");
         return 2;
     }
     std::string error;
@@ -52,6 +55,13 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
         std::printf("published the tiles of %ls\n", options.contentList.c_str());
+    }
+    if (!options.feedList.empty()) {
+        if (!vexa::PublishFeeds(options, error)) {
+            std::fprintf(stderr, "vexapublish: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("published the feeds of %ls\n", options.feedList.c_str());
     }
     return 0;
 }

@@ -1,0 +1,153 @@
+// The demo content server as the launcher meets it through WinINet: every
+// answer carries a Date header the platform reads, and the live feed's
+// items are always newer than the Date of the same answer.
+#include "framework/FileOps.h"
+#include "service/XmlGate.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Pump.h"
+#include "tools/demo_feeds/LiveFeed.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+#include <winsock2.h>
+#include <wininet.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexa::test {
+namespace {
+
+struct InetHandle {
+    HINTERNET h = nullptr;
+    ~InetHandle() {
+        if (h) ::InternetCloseHandle(h);
+    }
+};
+
+int64_t Seconds(const SYSTEMTIME& time) {
+    FILETIME file{};
+    if (!::SystemTimeToFileTime(&time, &file)) return -1;
+    const uint64_t ticks = (static_cast<uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000ULL) - 11644473600LL;
+}
+
+struct Answer {
+    DWORD status = 0;
+    std::string body;
+    int64_t date = -1;  // the Date header as WinINet reads it; -1 when absent
+};
+
+// One GET the way the launcher makes it.
+Answer Fetch(const std::string& url) {
+    Answer answer;
+    InetHandle session{::InternetOpenA("demo server test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
+    InetHandle request{::InternetOpenUrlA(session.h, url.c_str(), nullptr, 0,
+                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)};
+    if (!request.h) return answer;
+    DWORD size = sizeof(answer.status);
+    ::HttpQueryInfoA(request.h, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &answer.status, &size, nullptr);
+    SYSTEMTIME date{};
+    size = sizeof(date);
+    if (::HttpQueryInfoA(request.h, HTTP_QUERY_DATE | HTTP_QUERY_FLAG_SYSTEMTIME, &date, &size, nullptr))
+        answer.date = Seconds(date);
+    for (;;) {
+        char buffer[1024];
+        DWORD got = 0;
+        if (!::InternetReadFile(request.h, buffer, sizeof(buffer), &got) || got == 0) break;
+        answer.body.append(buffer, got);
+    }
+    return answer;
+}
+
+// A loopback port nobody listens on just now.
+int UnusedPort() {
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
+    int port = 0;
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (s != INVALID_SOCKET && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (s != INVALID_SOCKET) ::closesocket(s);
+    ::WSACleanup();
+    return port;
+}
+
+class DemoServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::wstring tree = FreshTestFolder(L"DemoServerTree");
+        ASSERT_TRUE(CreateFolderChain(tree + L"rss\\"));
+        ASSERT_TRUE(WriteWholeFile(tree + L"rss\\vexabox.opml", "<?xml version=\"1.0\"?><!--1--><opml/>"));
+        tree.pop_back();  // a backslash before the closing quote would escape it
+        // A port picked here may be taken before the server binds it; the
+        // server then exits at once and another port is tried.
+        for (int attempt = 0; attempt < 5 && m_base.empty(); ++attempt) {
+            const int port = UnusedPort();
+            ASSERT_NE(port, 0);
+            m_server = std::make_unique<TestProcess>();
+            ASSERT_TRUE(m_server->Start(BuildPath(L"tools\\vexademoserver.exe"),
+                                        L"--root \"" + tree + L"\" --port " + std::to_wstring(port) +
+                                            L" --count-port 0 --idle-exit 120"));
+            const std::string base = "http://127.0.0.1:" + std::to_string(port);
+            ASSERT_TRUE(WaitUntil([&] { return !m_server->IsRunning() || Fetch(base + "/rss/vexabox.opml").status == 200; },
+                                  60000))
+                << "the demo server neither answers nor ends";
+            if (m_server->IsRunning()) m_base = base;
+        }
+        ASSERT_FALSE(m_base.empty()) << "the demo server did not start (see its message above)";
+    }
+
+    std::unique_ptr<TestProcess> m_server;
+    std::string m_base;
+};
+
+TEST_F(DemoServer, FilesOfTheTreeCarryTheServersDate) {
+    SYSTEMTIME now{};
+    ::GetSystemTime(&now);
+    const Answer list = Fetch(m_base + "/rss/vexabox.opml");
+    ASSERT_EQ(list.status, 200u);
+    ASSERT_NE(list.date, -1) << "the launcher takes the server's time from this answer";
+    EXPECT_LE(std::llabs(list.date - Seconds(now)), 300) << "the Date header tells the time";
+}
+
+TEST_F(DemoServer, TheLiveFeedIsAlwaysNewerThanItsAnswer) {
+    const Answer feed = Fetch(m_base + kLiveFeedPath);
+    ASSERT_EQ(feed.status, 200u);
+    ASSERT_NE(feed.date, -1);
+    TiXmlDocument document;
+    ASSERT_TRUE(LoadXmlBytes(document, feed.body));
+    const TiXmlElement* root = document.RootElement();
+    ASSERT_EQ(root->ValueStr(), "rss");
+    const TiXmlElement* channel = root->FirstChildElement();
+    ASSERT_EQ(channel->ValueStr(), "channel");
+    std::vector<int64_t> stamps;
+    for (const TiXmlElement* item = channel->FirstChildElement("item"); item; item = item->NextSiblingElement("item")) {
+        const TiXmlElement* pubDate = item->FirstChildElement("pubDate");
+        ASSERT_TRUE(pubDate && pubDate->GetText());
+        SYSTEMTIME time{};
+        ASSERT_TRUE(::InternetTimeToSystemTimeA(pubDate->GetText(), &time, 0)) << pubDate->GetText();
+        stamps.push_back(Seconds(time));
+        const TiXmlElement* link = item->FirstChildElement("link");
+        ASSERT_TRUE(link && link->GetText());
+        EXPECT_EQ(std::string(link->GetText()).rfind(m_base + "/pages/", 0), 0u) << link->GetText();
+    }
+    ASSERT_EQ(stamps.size(), static_cast<size_t>(kLiveItemCount));
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        EXPECT_GT(stamps[i], feed.date) << "item " << i;
+        EXPECT_LE(stamps[i], feed.date + kLiveItemCount * kLiveItemSpacing) << "item " << i;
+        if (i > 0) {
+            EXPECT_EQ(stamps[i] - stamps[i - 1], kLiveItemSpacing);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vexa::test
