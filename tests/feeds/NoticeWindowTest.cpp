@@ -216,6 +216,28 @@ TEST_F(NoticeTest, CloseButtonAndCloseDestroyTheWindowAtOnce) {
     wchar_t name[16] = {};
     ::GetWindowTextW(button, name, 16);
     EXPECT_STREQ(name, L"关闭");
+    auto* skinned = dynamic_cast<CSkinButton*>(CWindowBase::FromHandle(button));
+    ASSERT_NE(skinned, nullptr);
+    EXPECT_EQ(skinned->GetToolTip().GetText(), L"close");
+    // Its pictures are cut from the skin: normal and disabled at x 308,
+    // hover and pressed at x 272.
+    {
+        WindowDC screen(nullptr);
+        UniqueMemDC skinDc(::CreateCompatibleDC(screen.get()));
+        UniqueMemDC imageDc(::CreateCompatibleDC(screen.get()));
+        SelectGuard selectSkin(skinDc.get(), m_skin.get());
+        struct Image {
+            CSkinButton::Image which;
+            int left;
+        };
+        for (const Image image : {Image{CSkinButton::Image::Normal, 308}, Image{CSkinButton::Image::Hover, 272},
+                                  Image{CSkinButton::Image::Pressed, 272}, Image{CSkinButton::Image::Disabled, 308}}) {
+            SelectGuard selectImage(imageDc.get(), skinned->GetBitmap(image.which));
+            for (const POINT p : {POINT{0, 0}, POINT{16, 9}, POINT{10, 5}, POINT{32, 18}})
+                EXPECT_EQ(::GetPixel(imageDc.get(), p.x, p.y), ::GetPixel(skinDc.get(), image.left + p.x, p.y))
+                    << image.left << ": " << p.x << "," << p.y;
+        }
+    }
 
     HWND hwnd = notice->GetHwnd();
     ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(CPopMsgDlg::kCloseButtonId, BN_CLICKED),
