@@ -1,6 +1,8 @@
-// Resource ids of vexabox. The tile list's own ids come from the service.
+// Resource ids of vexabox. The tile list's own ids come from the service,
+// the feed reader's from the feeds.
 #pragma once
 
+#include "feeds/FeedResources.h"
 #include "service/ServiceResources.h"
 
 #ifndef IDC_STATIC
@@ -10,7 +12,6 @@
 // Dialog templates
 #define IDD_ABOUTBOX            100
 #define IDD_BOXMAIN             102
-#define IDD_RSS                 104
 #define IDD_TOPPANEL            129
 #define IDD_BOTTOMPANEL         130
 

@@ -507,10 +507,144 @@ def draw_scrollbar():
 
 
 # ---------------------------------------------------------------------------
+# popmsgskin.bmp
+
+
+def notice_frame():
+    """The notice's frame in window coordinates (242 x 160): the title
+    strip, the side frames and the bottom edge. The pieces are cut from it,
+    so they meet without seams when the program puts them together."""
+    N = L.POPMSG
+    w, h = N["window"]
+    img = Image.new("RGB", (w, h), P["outline"])
+    # title strip, rows 0..26: outline, gradient with a highlight, shadow
+    vgradient(img, (1, 1, w - 1, 26), P["strip_top"], P["strip_bottom"])
+    hline_faded(img, 1, 1, w - 1, P["strip_light"], 24)
+    fill(img, (1, 26, w - 1, 27), P["strip_shadow"])
+    emblem(img, N["logo"], P["logo_gold"], P["logo_gold_deep"], P["strip_bottom"])
+    # side frames, rows 27..151: the same across every row
+    bx0, by0, bx1, by1 = N["body_target"]
+    for x0, x1, light_at, rim_at in ((1, bx0, 1, bx0 - 1), (bx1, w - 1, w - 2, bx1)):
+        fill(img, (x0, by0 - 1, x1, by1), P["frame_bottom"])
+        fill(img, (light_at, by0 - 1, light_at + 1, by1), mix(P["frame_bottom"], P["frame_light"], 0.6))
+        fill(img, (rim_at, by0 - 1, rim_at + 1, by1), P["strip_shadow"])
+    # bottom edge, rows 153..158 between the outline rows 152 and 159
+    vgradient(img, (1, by1 + 1, w - 1, h - 1), P["frame_top"], P["frame_bottom"])
+    return img
+
+
+def notice_body():
+    """The body as the skin holds it: 226 x 151, pressed into 124 rows."""
+    N = L.POPMSG
+    bw = N["body_target"][2] - N["body_target"][0]
+    bh = L.POPMSG["rects"]["body"][3] - L.POPMSG["rects"]["body"][1]
+    img = gradient_image((bw, bh), P["notice_body_top"], P["notice_body_bottom"])
+    scale = bh / (N["body_target"][3] - N["body_target"][1])
+
+    def rows(window_y):
+        return round((window_y - N["body_target"][1]) * scale)
+
+    # the light band behind the title, with an accent rule under it
+    band = N["title_band"]
+    top, bottom = rows(band[1]), rows(band[3])
+    vgradient(img, (0, top, bw, bottom), P["notice_band_top"], P["notice_band_bottom"])
+    fill(img, (0, bottom - 1, bw, bottom), P["notice_band_edge"])
+    hline_faded(img, bottom, 0, bw, P["accent"], 70, 0.9)
+    hline_faded(img, bottom + 1, 0, bw, P["accent_deep"], 70, 0.5)
+    # faint signal arcs in the lower right, as on the box's lower shutter
+    m = Mask(img.size)
+    ox, oy = bw - 4, bh + 24
+    for i, r in enumerate((40, 66, 92)):
+        m.arc((ox - r, oy - r, ox + r, oy + r), 180, 270, 2.4, 255 - i * 50)
+    m.rect((0, 0, bw, bottom + 3), 0)
+    paint(img, m, P["accent"], 0.12)
+    return img
+
+
+def notice_close(ground, hover):
+    """A close button image (33 x 19) on a piece of the title strip."""
+    img = ground.copy()
+    if hover:
+        plate(img, (6, 2, 27, 17), P["plate_close"], P["plate_close_edge"])
+    w = img.size[0]
+    left, top = (w - 9) // 2, 5
+    px = img.load()
+    colour = P["glyph_hover"] if hover else P["glyph"]
+    for y in range(9):
+        for x in range(9):
+            d = min(abs(x - y), abs(x + y - 8))
+            a = 1.0 if d == 0 else 0.32 if d == 1 else 0.0
+            if a:
+                px[left + x, top + y] = mix(px[left + x, top + y], colour, a)
+    return img
+
+
+def draw_popmsg():
+    N = L.POPMSG
+    R = N["rects"]
+    w, h = N["window"]
+    frame = notice_frame()
+    img = Image.new("RGB", N["size"], P["neutral"])
+    # the strip under everything of the top row, so the close images and
+    # the corner lie on the same ground as the stretched top edge
+    edge = frame.crop((29, 0, 30, 27))
+    img.paste(edge.resize((N["size"][0], 27)), (0, 0))
+    bx, by = N["close_button"][:2]
+    ground = frame.crop((bx + 1, by, bx + 34, by + 19))
+    for name, hover in (("close", False), ("close_hover", True)):
+        img.paste(notice_close(ground, hover), R[name][:2])
+    img.paste(frame.crop((0, 0, 29, 27)), R["top_left"][:2])
+    img.paste(frame.crop((w - 9, 0, w - 1, 27)), R["top_right"][:2])
+    fill(img, (R["top_right"][2], 0, N["size"][0], 27), P["outline"])
+    # side edges: one row each, repeated down to the body for a clearer preview
+    left = frame.crop((0, 27, 8, 28))
+    right = frame.crop((w - 8, 27, w, 28))
+    for y in range(27, R["body"][1]):
+        img.paste(left, (0, y))
+        img.paste(right, (R["right_edge"][0], y))
+    img.paste(notice_body(), R["body"][:2])
+    # bottom row: corners and the edge column, which runs one row past
+    # the window (the program reads it, the window clips it)
+    bottom = frame.crop((8, h - 8, 9, h)).resize((R["bottom_right"][0] - 8, 8))
+    img.paste(bottom, (8, R["bottom_left"][1]))
+    img.paste(frame.crop((0, h - 8, 8, h)), R["bottom_left"][:2])
+    img.paste(frame.crop((w - 9, h - 8, w - 1, h)), R["bottom_right"][:2])
+    fill(img, (0, R["bottom_left"][3], N["size"][0], N["size"][1]), P["outline"])
+    fill(img, (R["bottom_right"][2], R["bottom_left"][1], N["size"][0], N["size"][1]), P["outline"])
+    assert img.getpixel((0, 0)) == P["outline"]
+    return img
+
+
+def compose_notice(skin):
+    """The notice as the program puts it together, without its texts: a
+    preview of the pieces in place."""
+    N = L.POPMSG
+    R = N["rects"]
+    w, h = N["window"]
+    out = Image.new("RGB", (w, h), skin.getpixel((0, 0)))
+
+    def piece(name):
+        return skin.crop(R[name])
+
+    out.paste(piece("top_left"), (0, 0))
+    out.paste(piece("top_edge").resize((w - 38, 27)), (29, 0))
+    out.paste(piece("top_right"), (w - 9, 0))
+    out.paste(piece("left_edge").resize((8, h - 35)), (0, 27))
+    out.paste(piece("right_edge").resize((8, h - 35)), (w - 8, 27))
+    out.paste(piece("bottom_left"), (0, h - 8))
+    out.paste(piece("bottom_right"), (w - 9, h - 8))
+    out.paste(piece("bottom_edge").resize((w - 16, 8)), (8, h - 7))
+    out.paste(piece("body").resize((226, 124), Image.LANCZOS), (8, 28))
+    out.paste(piece("close"), N["close_button"][:2])
+    return out
+
+
+# ---------------------------------------------------------------------------
 
 PICTURES = {
     "main.bmp": draw_main,
     "scrollbar.bmp": draw_scrollbar,
+    "popmsgskin.bmp": draw_popmsg,
 }
 
 
@@ -542,6 +676,7 @@ def main():
         args.preview_dir.mkdir(parents=True, exist_ok=True)
         for name, img in pictures.items():
             img.save(args.preview_dir / (Path(name).stem + ".png"))
+        compose_notice(pictures["popmsgskin.bmp"]).save(args.preview_dir / "popmsg-composed.png")
 
 
 if __name__ == "__main__":

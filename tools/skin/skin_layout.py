@@ -3,7 +3,7 @@
 Every picture of the package is described here: its size, the named
 rectangles the programs cut out of it, and the colours it is drawn with.
 draw_skin.py reads these tables and draws one function per picture; a new
-picture (the notice window's "popmsgskin.bmp", the player's pictures) gets
+picture (the player's pictures, say) gets
 a table here and a drawing function there.
 
 Rectangles are (left, top, right, bottom) in picture pixels, right and
@@ -59,6 +59,11 @@ PALETTE = {
     "scroll_button":  (20, 38, 74),
     "scroll_button_hover": (40, 68, 118),
     "scroll_button_pressed": (30, 100, 170),
+    "notice_body_top": (24, 46, 86),    # notice body, behind the light grey text
+    "notice_body_bottom": (12, 25, 52),
+    "notice_band_top": (250, 251, 254),  # light band behind the black title
+    "notice_band_bottom": (220, 229, 242),
+    "notice_band_edge": (150, 170, 200),
 }
 
 # "main.bmp": the launcher box at the left, the cut-outs right of it.
@@ -107,5 +112,35 @@ SCROLLBAR = {
     "thumb_cap": 3,
 }
 
+# "popmsgskin.bmp": the feed notice, a window of 242 x 160 put together
+# from these pieces (the program's table: corners and edges at fixed
+# places, the body pressed from 151 to 124 rows). The pieces sit where the
+# program cuts them; whatever lies between them is never shown.
+POPMSG = {
+    "size": (352, 404),
+    "window": (242, 160),
+    "rects": {
+        "top_left":     (0, 0, 29, 27),      # drawn at (0, 0)
+        "top_edge":     (29, 0, 30, 27),     # stretched over x 29..232
+        "top_right":    (338, 0, 346, 27),   # drawn at (233, 0)
+        "left_edge":    (0, 28, 8, 29),      # stretched over y 27..151
+        "right_edge":   (339, 28, 347, 29),  # drawn at x 234, stretched likewise
+        "bottom_left":  (0, 392, 8, 400),    # drawn at (0, 152)
+        "bottom_right": (338, 392, 346, 400),  # drawn at (233, 152)
+        "bottom_edge":  (9, 393, 10, 401),   # stretched over x 8..233, y 153..160
+        "body":         (9, 239, 235, 390),  # 226 x 151 into (8, 28) 226 x 124
+        "close":        (308, 0, 341, 19),   # close button, normal and disabled
+        "close_hover":  (272, 0, 305, 19),   # close button, hover and pressed
+    },
+    # window coordinates
+    "body_target": (8, 28, 234, 152),
+    "close_button": (204, 0, 237, 19),
+    "logo": (8, 5, 24, 21),                  # mark left of the header text
+    "title_band": (8, 30, 234, 53),          # light band behind the black title
+    # The pieces leave one-pixel gaps (row 27 and row 152 between the edges,
+    # column 241 beside the right-hand corners); the program fills them with
+    # the colour of the picture's pixel (0, 0), the outline.
+}
+
 # Entries of the package, in archive order.
-PACKAGE = ["main.bmp", "scrollbar.bmp"]
+PACKAGE = ["main.bmp", "scrollbar.bmp", "popmsgskin.bmp"]
