@@ -33,6 +33,10 @@ public:
     // token is not what it must be.
     bool Parse(CalendarTime& out);
     const std::string& GetError() const { return m_strError; }
+    // Why the last parse failed at a token: "不是正确的周的天数！" (weekday),
+    // "不是正确的天数！" (day) or "不是正确的月的天数！" (month); empty when no
+    // token was refused (an empty text fails with the error text only).
+    const std::string& GetTokenError() const { return m_strTokenError; }
 
     int second = 0;
     int minute = 0;
@@ -43,8 +47,12 @@ public:
     int weekday = 0;
 
 private:
+    // Takes token `index` (0 to 4) into the fields; false when it is refused.
+    bool ReadToken(int index, const std::string& token);
+
     char m_buffer[50] = {};
     std::string m_strError;
+    std::string m_strTokenError;
 };
 
 // Reads the fields as a local calendar time (daylight saving as the system

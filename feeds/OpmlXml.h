@@ -4,6 +4,7 @@
 
 #include "service/XmlReader.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,15 @@ public:
     const std::string& GetError() const { return m_strError; }
 
 private:
-    // Implementation-defined members follow (document, names, records).
+    // The steps of a load once the document has parsed.
+    bool ReadDocument(const TiXmlDocument& document);
+    void ReadHead(const TiXmlElement& head);
+    bool WalkOutlines(const TiXmlElement* first);
+    bool ReadOutline(const TiXmlElement& element, OpmlOutline& outline);
+    bool NameIs(const char* name, int slot) const;
+    void Clear();
+
+    std::array<std::string, kOpmlSlotCount> m_nodeNames;
     std::vector<OpmlOutline> m_outlines;
     std::string m_clickCountIp;
     std::string m_strError;

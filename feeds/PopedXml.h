@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TiXmlDocument;
+
 namespace vexa {
 
 class CPopedXml {
@@ -37,6 +39,9 @@ public:
     std::string GetError() const;
 
 private:
+    // Takes the entries of a parsed record; the caller holds the lock.
+    bool ReadDocument(const TiXmlDocument& document);
+
     mutable std::mutex m_lock;
     std::vector<std::string> m_entries;  // newest first
     std::string m_strError;

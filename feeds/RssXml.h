@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+class TiXmlDocument;
+class TiXmlElement;
+
 namespace vexa {
 
 struct RssImage {
@@ -56,6 +59,13 @@ public:
     const std::string& GetError() const { return m_strError; }
 
 private:
+    // The steps of a load once the document has parsed.
+    bool ReadDocument(const TiXmlDocument& document);
+    bool ReadChannelField(const TiXmlElement& element, const char* text);
+    bool ReadImage(const TiXmlElement& image);
+    bool ReadItem(const TiXmlElement& item);
+    void Clear();
+
     RssChannel m_channel;
     std::vector<RssItem> m_items;
     std::string m_strError;

@@ -126,6 +126,63 @@ def xml_seeds():
     }
 
 
+def opml_seeds():
+    return {
+        "vexabox.opml": b"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--1.0.0.3-->\n<opml version=\"1.0\">\n"
+                        b"<head><title>VEXA</title><clickcountip>127.0.0.1</clickcountip></head>\n<body>\n"
+                        b"<outline title=\"News\" text=\"News\" type=\"rss\" xmlUrl=\"http://127.0.0.1/rss/news.xml\""
+                        b" htmlUrl=\"http://127.0.0.1/news\" refreshminute=\"15\"/>\n"
+                        b"<outline title=\"Group\"><outline xmlUrl=\"http://h/a.xml\" refreshminute=\"x\"/>"
+                        b"<outline xmlUrl=\"http://h/b.xml\"/></outline>\n</body>\n</opml>\n",
+        "no-head.opml": b"<opml><body><outline xmlUrl=\"u\" refreshminute=\"1\"/></body></opml>",
+        "empty-body.opml": b"<opml><head><clickcountip>12345678901234567890</clickcountip></head><body/></opml>",
+    }
+
+
+def rss_seeds():
+    return {
+        "feed.rss": "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+                    "<title>\u65b0\u95fb</title><link>http://h/</link><description>d</description>"
+                    "<lastBuildDate>Tue, 09 Dec 2008 08:00:00 +0800</lastBuildDate><generator>g</generator>"
+                    "<language>zh-cn</language><ttl>15</ttl>"
+                    "<image><url>http://h/logo.png</url><title>t</title><link>http://h/</link>"
+                    "<width>88</width><height>31</height></image>"
+                    "<item><title>A</title><link>http://h/a</link><description>text</description>"
+                    "<author>x</author><pubDate>Sun, 07 Dec 2008 14:13:25 GMT</pubDate><guid>1</guid>"
+                    "<displaytime>20</displaytime><image>http://h/a.jpg</image>"
+                    "<endDate>Wed, 31 Dec 2008 23:59:59 GMT</endDate></item>"
+                    "<item></item><item><title></title><pubDate>Mon, 09 Dec</pubDate></item>"
+                    "</channel></rss>\n".encode("utf-8"),
+        "atom.xml": b"<feed><entry/></feed>",
+        "other-first.rss": b"<rss><head/><channel><item><title>t</title></item></channel></rss>",
+    }
+
+
+def poped_seeds():
+    keys = ["%032x" % (i * 0x9E3779B97F4A7C15 % (1 << 128)) for i in range(1, 6)]
+    record = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<ids>\n"
+    record += "".join("    <id>%s</id>\n" % k for k in keys) + "</ids>\n"
+    return {
+        "poped.xml": record.encode("ascii"),
+        "long-entries.xml": ("<ids><id>%s</id><id>%s</id><other>x</other><id/></ids>"
+                             % ("a" * 40, "\u00e9" * 20)).encode("utf-8"),
+        "wrong-root.xml": b"<rss><id>1</id></rss>",
+    }
+
+
+def gmt_time_seeds():
+    return {
+        "zone": b"Tue, 09 Dec 2008 08:00:00 +0800",
+        "gmt": b"Sun, 07 Dec 2008 14:13:25 GMT",
+        "short": b"Mon, 09 Dec",
+        "spaces": b"Wed,   31    Dec   2008    23:59:59",
+        "bad-day": b"Tue, 32 Dec 2008 08:00:00 GMT",
+        "bad-month": b"Tue, 09 December 2008 08:00:00 GMT",
+        "long": b"Thu, 01 Jan 2099 00:00:00 GMT and something after the zone",
+        "minutes": b"30",
+    }
+
+
 SEED_SETS = {
     "zip_reader": zip_seeds,
     "payload": payload_seeds,
@@ -135,6 +192,10 @@ SEED_SETS = {
     "command_line": command_line_seeds,
     "install_folder": install_folder_seeds,
     "xml": xml_seeds,
+    "opml": opml_seeds,
+    "rss": rss_seeds,
+    "poped": poped_seeds,
+    "gmt_time": gmt_time_seeds,
 }
 
 
