@@ -69,18 +69,17 @@ std::string ReadAll(const std::wstring& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+BOOL CALLBACK CountVisibleDialog(HWND hwnd, LPARAM param) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(hwnd, name, 16);
+    if (::IsWindowVisible(hwnd) && std::wstring(name) == L"#32770") ++*reinterpret_cast<int*>(param);
+    return TRUE;
+}
+
 // Visible dialog windows of this thread: the notices that are up.
 int VisibleNotices() {
     int count = 0;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            wchar_t name[16] = {};
-            ::GetClassNameW(hwnd, name, 16);
-            if (::IsWindowVisible(hwnd) && std::wstring(name) == L"#32770") ++*reinterpret_cast<int*>(param);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    ::EnumThreadWindows(::GetCurrentThreadId(), CountVisibleDialog, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 
