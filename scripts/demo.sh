@@ -16,7 +16,7 @@ if [ -f "$build/CMakeCache.txt" ]; then
 else
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
 fi
-cmake --build "$build" --target vexabox default_skin demo_release vexademoserver vexademodriver
+cmake --build "$build" --target vexabox vexabox_demo default_skin demo_release demo_release_quick vexademoserver vexademodriver
 
 # The demo has its own Wine prefix and folders.
 prefix="$build/wineprefix-demo"
@@ -24,7 +24,10 @@ prefix="$build/wineprefix-demo"
 demo="$build/demo"
 rm -rf "$demo"
 mkdir -p "$demo/download"
-cp "$build/dist/vexabox.exe" "$demo/download/"
+# The demo's own copy of the launcher and its own release: the same program
+# as the shipped one, except that its feed reader starts 3 s after the box
+# opens instead of two minutes, so the notices come while you watch.
+cp "$build/demo-dist/vexabox.exe" "$demo/download/"
 
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
@@ -38,14 +41,14 @@ cleanup() {
     kill ${_vexa_xvfb_pid:-} 2>/dev/null || true
 }
 trap cleanup EXIT
-wine "$build/tools/vexademoserver.exe" --root "$(winepath -w "$build/server")" --port "$port" --idle-exit 900 \
+wine "$build/tools/vexademoserver.exe" --root "$(winepath -w "$build/server-demo")" --port "$port" --idle-exit 900 \
     > "$demo/server.log" 2>&1 &
 target="$(winepath -w "$demo")\\VEXA"
 
 if [ $interactive -eq 1 ]; then
     echo "[demo] the launcher starts in setup mode; press 下一步 to install into the proposed folder"
     echo "[demo] (or type $target); exit the installed launcher from its tray menu"
-    echo "[demo] two minutes after the box opens, notices of the demo feeds rise from the task bar,"
+    echo "[demo] a few seconds after the box opens, notices of the demo feeds rise from the task bar,"
     echo "[demo] and the live feed (/rss/live.xml) brings a new one every minute"
     (cd "$demo/download" && wine vexabox.exe)
     # The setup launcher has handed over; wait for the installed one.
@@ -61,3 +64,16 @@ import -window root -crop 351x281+0+0 "$shot"
 echo "[demo] installed into $demo/VEXA:"
 (cd "$demo/VEXA" && find . -type f | sort | sed -e 's/^/[demo]   /')
 echo "[demo] screenshot: $shot"
+
+# The installed launcher's feed reader fetches the subscription list and the
+# feeds; the first notice rises at the bottom right of the screen.
+placed=$(wine "$build/tools/vexademodriver.exe" --notice yes --timeout 60 | grep '^notice ' || true)
+if [ -n "$placed" ]; then
+    read -r _ x y w h <<< "$placed"
+    notice="$build/demo-notice.png"
+    import -window root -crop "${w}x${h}+${x}+${y}" "$notice"
+    echo "[demo] notice screenshot: $notice"
+else
+    echo "[demo] no notice rose within a minute" >&2
+    exit 1
+fi

@@ -1,7 +1,10 @@
 // vexademodriver: plays the user's part of the first run for a demo without
 // a person at the screen: waits for the launcher's setup pages, types the
-// install folder, presses "下一步" and waits for the installed launcher.
+// install folder, presses "下一步" and waits for the installed launcher;
+// with --notice it then waits until the first notice of the feed reader has
+// risen and prints where it stands ("notice X Y W H").
 //   vexademodriver --install-to FOLDER [--timeout SECONDS]
+//   vexademodriver --notice yes [--timeout SECONDS]   (a launcher already runs)
 #include <windows.h>
 
 #include <cstdio>
@@ -68,6 +71,28 @@ BOOL CALLBACK RepaintWindowOf(HWND hwnd, LPARAM pidParam) {
     return TRUE;
 }
 
+struct NoticeSearch {
+    DWORD pid;
+    HWND found = nullptr;
+};
+
+// A notice: a visible top-level dialog of the launcher, 242 pixels wide.
+BOOL CALLBACK FindNotice(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<NoticeSearch*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t name[16] = {};
+    ::GetClassNameW(hwnd, name, 16);
+    RECT rc{};
+    ::GetWindowRect(hwnd, &rc);
+    if (pid == search->pid && ::IsWindowVisible(hwnd) && std::wcscmp(name, L"#32770") == 0 &&
+        rc.right - rc.left == 242) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // Polls `ready` every 100 ms until it holds or `seconds` pass.
 template <typename Ready>
 bool WaitFor(Ready ready, int seconds) {
@@ -78,19 +103,59 @@ bool WaitFor(Ready ready, int seconds) {
     return false;
 }
 
+// Waits until the first notice of `box`'s launcher has risen and prints
+// where it stands.
+int WaitForNotice(HWND box, int timeout) {
+    if (!box) {
+        std::fprintf(stderr, "vexademodriver: no launcher runs\n");
+        return 1;
+    }
+    DWORD installedPid = 0;
+    ::GetWindowThreadProcessId(box, &installedPid);
+    // The notice has risen once it stands 160 high and stays where it is
+    // (it moves every few milliseconds while it rises).
+    RECT last{};
+    int still = 0;
+    HWND shown = nullptr;
+    if (!WaitFor([&] {
+            NoticeSearch search{installedPid};
+            ::EnumWindows(FindNotice, reinterpret_cast<LPARAM>(&search));
+            RECT rc{};
+            if (!search.found || !::GetWindowRect(search.found, &rc) || rc.bottom - rc.top != 160) {
+                still = 0;
+                return false;
+            }
+            still = ::EqualRect(&rc, &last) ? still + 1 : 0;
+            last = rc;
+            shown = search.found;
+            // A second at rest: its picture has come from the server by then.
+            return still >= 10;
+        }, timeout)) {
+        std::fprintf(stderr, "vexademodriver: no notice rose\n");
+        return 1;
+    }
+    ::RedrawWindow(shown, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    std::printf("notice %ld %ld %ld %ld\n", last.left, last.top, last.right - last.left, last.bottom - last.top);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     std::wstring folder;
     int timeout = 120;
+    bool notice = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::wcscmp(argv[i], L"--install-to") == 0) folder = argv[i + 1];
         else if (std::wcscmp(argv[i], L"--timeout") == 0) timeout = static_cast<int>(std::wcstol(argv[i + 1], nullptr, 10));
+        else if (std::wcscmp(argv[i], L"--notice") == 0) notice = std::wcscmp(argv[i + 1], L"yes") == 0;
     }
-    if (folder.empty()) {
-        std::fprintf(stderr, "usage: vexademodriver --install-to FOLDER [--timeout SECONDS]\n");
+    if (folder.empty() && !notice) {
+        std::fprintf(stderr, "usage: vexademodriver --install-to FOLDER | --notice yes [--timeout SECONDS]\n");
         return 2;
     }
+    if (folder.empty()) return WaitForNotice(FindBox(0), timeout);
 
     HWND setupBox = nullptr;
     DWORD setupPid = 0;
