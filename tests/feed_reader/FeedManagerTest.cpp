@@ -201,6 +201,37 @@ TEST_F(FeedManager, StopsPromptlyWhileADownloadHangs) {
     EXPECT_EQ(reader->PendingCount(), 0u);
 }
 
+TEST_F(FeedManager, ASaveThatFailsLeavesTheOldRecordWhole) {
+    // No subscription list: only the record is at work.
+    ASSERT_TRUE(::CreateDirectoryW((m_folder + L"rss").c_str(), nullptr));
+    const std::string old = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<ids>\n    "
+                            "<id>0123456789abcdef0123456789abcdef</id>\n</ids>\n";
+    FILE* file = _wfopen((m_folder + L"rss\\poped.xml").c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(old.data(), 1, old.size(), file);
+    std::fclose(file);
+    {
+        auto reader = StartReader(60000);
+        EXPECT_EQ(reader->ShownRecord().Entries(), std::vector<std::string>{"0123456789abcdef0123456789abcdef"});
+        reader->ShownRecord().Add("fedcba9876543210fedcba9876543210");
+        // The save is written beside the record first; with that place taken
+        // it fails, and the record must still be the old one, whole.
+        ASSERT_TRUE(::CreateDirectoryW((m_folder + L"rss\\poped.xml.tmp").c_str(), nullptr));
+        ::DestroyWindow(reader->GetHwnd());
+    }
+    EXPECT_EQ(ReadAll(m_folder + L"rss\\poped.xml"), old);
+    // Once the place is free the next save goes through.
+    ASSERT_TRUE(::RemoveDirectoryW((m_folder + L"rss\\poped.xml.tmp").c_str()));
+    {
+        auto reader = StartReader(60000);
+        reader->ShownRecord().Add("fedcba9876543210fedcba9876543210");
+        ::DestroyWindow(reader->GetHwnd());
+    }
+    const std::string record = ReadAll(m_folder + L"rss\\poped.xml");
+    EXPECT_NE(record.find("fedcba9876543210fedcba9876543210"), std::string::npos) << record;
+    EXPECT_NE(record.find("0123456789abcdef0123456789abcdef"), std::string::npos) << record;
+}
+
 TEST_F(FeedManager, AFolderThatCannotBeMadeLeavesTheReaderOff) {
     test::MessageBoxAnswerer answerer;
     CRssDlg reader(IDD_RSS);
