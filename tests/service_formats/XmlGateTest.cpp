@@ -6,6 +6,7 @@
 #include "service/UpdateXml.h"
 #include "service/XmlGate.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/portable/SmallStack.h"
 #include "tests/service_formats/ReaderTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <process.h>
-#else
-#include <pthread.h>
-#endif
 
 namespace vexa::test {
 namespace {
@@ -109,40 +104,7 @@ TEST(XmlGate, RefusesDeclarationsThatWouldNotPrintBackAsRead) {
 
 // --- deep files and every reader ---------------------------------------------------
 
-#ifdef _WIN32
-unsigned __stdcall RunBody(void* body) {
-    (*static_cast<const std::function<void()>*>(body))();
-    return 0;
-}
-#else
-void* RunBody(void* body) {
-    (*static_cast<const std::function<void()>*>(body))();
-    return nullptr;
-}
-#endif
-
-// Runs `body` on a thread with a stack of `bytes`; false when no thread ran.
-bool RunOnSmallStack(const std::function<void()>& body, unsigned bytes) {
-    void* arg = const_cast<std::function<void()>*>(&body);
-#ifdef _WIN32
-    const uintptr_t thread = _beginthreadex(nullptr, bytes, RunBody, arg, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread) return false;
-    ::WaitForSingleObject(reinterpret_cast<HANDLE>(thread), INFINITE);
-    DWORD code = 1;
-    ::GetExitCodeThread(reinterpret_cast<HANDLE>(thread), &code);
-    ::CloseHandle(reinterpret_cast<HANDLE>(thread));
-    return code == 0;
-#else
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, bytes);
-    pthread_t thread;
-    const bool started = pthread_create(&thread, &attributes, RunBody, arg) == 0;
-    pthread_attr_destroy(&attributes);
-    if (started) pthread_join(thread, nullptr);
-    return started;
-#endif
-}
+using test::RunOnSmallStack;
 
 std::string Nested(const std::string& root, int depth) {
     return "<" + root + ">" + Repeat("<item>", depth) + Repeat("</item>", depth) + "</" + root + ">";
