@@ -11,26 +11,6 @@ namespace {
 
 constexpr UnixTime kMaxOffset = 400LL * 86400;
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
-    }
-}
-
-// The launcher converts links and URLs to the system code page; plain
-// ASCII reads the same in every one.
-bool IsPlainAscii(const std::string& text) {
-    for (unsigned char c : text) {
-        if (c < 0x20 || c > 0x7e) return false;
-    }
-    return true;
-}
-
 bool IsServerPath(const std::string& path) {
     return path.size() > 1 && path[0] == '/' && IsPlainAscii(path) && path.find(' ') == std::string::npos &&
            path.find("..") == std::string::npos;
@@ -156,6 +136,26 @@ bool ReadItemLine(const std::vector<std::string>& f, DemoFeed& feed, std::string
 }
 
 }  // namespace
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+// The launcher converts links and URLs to the system code page; plain
+// ASCII reads the same in every one.
+bool IsPlainAscii(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c > 0x7e) return false;
+    }
+    return true;
+}
 
 bool ParseTimeOffset(const std::string& text, UnixTime& seconds) {
     if (text.size() < 3 || (text[0] != '+' && text[0] != '-')) return false;

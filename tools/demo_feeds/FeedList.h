@@ -43,6 +43,11 @@ struct DemoFeed {
 
 // Parses the list; false with `error` naming the line for anything the
 // launcher could not use or the publisher could not place.
+// The fields of one line of a tab-separated list, in order.
+std::vector<std::string> SplitTabs(const std::string& line);
+// Printable ASCII only: reads the same in every code page.
+bool IsPlainAscii(const std::string& text);
+
 bool ReadFeedList(const std::string& text, std::vector<DemoFeed>& feeds, std::string& error);
 
 // "-3h" -> -10800. False for anything else than a sign, digits (at most

@@ -3,6 +3,8 @@
 // tile list into "vexabox\content.xml" with the pictures in "vexabox\tiles\".
 #include "Publisher.h"
 
+#include "tools/demo_feeds/FeedList.h"
+
 #include "framework/FileBytes.h"
 #include "framework/Text.h"
 #include "service/ContentXml.h"
@@ -76,24 +78,6 @@ struct TileLine {
     std::string pictureName;  // file name only, UTF-8
     std::wstring picture;     // full path of the picture to copy
 };
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
-    }
-}
-
-bool IsPlainAscii(const std::string& text) {
-    for (unsigned char c : text) {
-        if (c < 0x20 || c > 0x7e) return false;
-    }
-    return true;
-}
 
 // The launcher stores a picture under the last part of its URL in "data\",
 // beside its own XML files, so names are kept simple and apart from those.
