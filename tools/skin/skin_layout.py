@@ -3,8 +3,8 @@
 Every picture of the package is described here: its size, the named
 rectangles the programs cut out of it, and the colours it is drawn with.
 draw_skin.py reads these tables and draws one function per picture; a new
-picture (the player's pictures, say) gets
-a table here and a drawing function there.
+picture gets a table here and a drawing function there. The player's own
+package has its tables in player_layout.py.
 
 Rectangles are (left, top, right, bottom) in picture pixels, right and
 bottom exclusive, the way the programs cut them.
