@@ -12,6 +12,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace vexa {
 
@@ -106,6 +107,34 @@ POINT ButtonPlace(int id, int w, int h) {
     case IDC_BTN_MINIMODE: return POINT{w - 42, h - 30};
     default: return POINT{0, 0};
     }
+}
+
+struct FramePiece {
+    RECT source;
+    RECT target;
+};
+
+// The frame of a w x h window in painting order: title bar, side borders,
+// the band under the video, the control bar, and the two bottom corners
+// last (the border pieces' last rows are the band's first).
+std::vector<FramePiece> FramePieces(int w, int h) {
+    return {
+        {{0, 0, 150, 26}, {0, 0, 150, 26}},
+        {{150, 0, 430, 26}, {150, 0, w - 150, 26}},
+        {{430, 0, 580, 26}, {w - 150, 0, w, 26}},
+        {{0, 25, 8, 75}, {0, 25, 8, 75}},
+        {{0, 75, 8, 115}, {0, 75, 8, h - 98}},
+        {{0, 80, 8, 178}, {0, h - 98, 8, h}},
+        {{572, 25, 580, 75}, {w - 8, 25, w, 75}},
+        {{572, 75, 580, 115}, {w - 8, 75, w, h - 98}},
+        {{572, 80, 580, 178}, {w - 8, h - 98, w, h}},
+        {{0, 176, 150, 186}, {0, h - 54, 150, h - 44}},
+        {{150, 176, 250, 186}, {150, h - 54, w - 8, h - 44}},
+        {{8, 131, 103, 175}, {8, h - 44, 103, h}},
+        {{390, 131, 400, 175}, {103, h - 44, w - 8, h}},
+        {{0, 173, 8, 175}, {0, h - 2, 8, h}},
+        {{572, 173, 580, 175}, {w - 8, h - 2, w, h}},
+    };
 }
 
 RECT ToRect(const PlayerRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
@@ -310,38 +339,33 @@ void CPlayerDlg::LayOut() {
 // --- painting ---------------------------------------------------------------------
 
 void CPlayerDlg::PaintFrame(HDC dc, int w, int h) {
+    // What no piece reaches (the row under the title, the rows between the
+    // video and the band) shows the skin's ground colour.
     HBITMAP skin = m_bmpSkin.get();
-    UniqueMemDC source(::CreateCompatibleDC(dc));
-    if (!skin || !source) return;
+    UniqueMemDC source(skin ? ::CreateCompatibleDC(dc) : nullptr);
+    if (!source) return;
     SelectGuard select(source.get(), skin);
-    auto copy = [&](int dx, int dy, int sx, int sy, int sw, int sh) {
-        ::BitBlt(dc, dx, dy, sw, sh, source.get(), sx, sy, SRCCOPY);
-    };
-    auto stretch = [&](int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) {
-        if (dw > 0 && dh > 0) ::StretchBlt(dc, dx, dy, dw, dh, source.get(), sx, sy, sw, sh, SRCCOPY);
-    };
+    {
+        UniqueBrush ground(::CreateSolidBrush(::GetPixel(source.get(), 0, 0)));
+        const RECT all{0, 0, w, h};
+        ::FillRect(dc, &all, ground.get());
+    }
     ::SetStretchBltMode(dc, COLORONCOLOR);
-    // Title bar: left part, stretched middle, right part (with the buttons'
-    // normal looks in it).
-    copy(0, 0, 0, 0, 150, 26);
-    stretch(150, 0, w - 300, 26, 150, 0, 280, 26);
-    copy(w - 150, 0, 430, 0, 150, 26);
-    // Side borders down to the bottom area.
-    const int sideBottom = h - 54;
-    copy(0, 26, 0, 25, 8, 50);
-    stretch(0, 76, 8, sideBottom - 76, 0, 75, 8, 40);
-    copy(w - 8, 26, 572, 25, 8, 50);
-    stretch(w - 8, 76, 8, sideBottom - 76, 572, 75, 8, 40);
-    // The strip under the video, then the control bar.
-    copy(0, h - 54, 0, 176, 150, 10);
-    stretch(150, h - 54, w - 300, 10, 150, 176, 100, 10);
-    copy(w - 150, h - 54, 430, 176, 150, 10);
-    copy(0, h - 44, 0, 131, 8, 44);
-    copy(8, h - 44, 8, 131, 95, 44);
-    stretch(103, h - 44, w - 111 - 103, 44, 390, 131, 10, 44);
-    copy(w - 111, h - 44, 469, 131, 111, 44);
+    for (const FramePiece& piece : FramePieces(w, h)) {
+        const RECT& d = piece.target;
+        const RECT& from = piece.source;
+        // A piece with no room is left out: a negative width would mirror it.
+        if (d.right <= d.left || d.bottom <= d.top) continue;
+        const int dw = d.right - d.left;
+        const int dh = d.bottom - d.top;
+        const int sw = from.right - from.left;
+        const int sh = from.bottom - from.top;
+        if (dw == sw && dh == sh)
+            ::BitBlt(dc, d.left, d.top, dw, dh, source.get(), from.left, from.top, SRCCOPY);
+        else
+            ::StretchBlt(dc, d.left, d.top, dw, dh, source.get(), from.left, from.top, sw, sh, SRCCOPY);
+    }
 
-    // Title.
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(180, 180, 180));
     SelectGuard font(dc, m_titleFont.get());
