@@ -204,9 +204,12 @@ TEST_P(ComponentTest, CreatedThroughComOnlyWhileRegistered) {
             UINT count = 99;
             EXPECT_EQ(dispatch->GetTypeInfoCount(&count), S_OK);
             EXPECT_EQ(count, 0u);
+            // No type information, but members are found by name too: the
+            // player's start of play is dispatch id 12.
             LPOLESTR name = const_cast<LPOLESTR>(L"Play");
             DISPID id = 0;
-            EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), E_NOTIMPL);
+            EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+            EXPECT_EQ(id, 12);
             // The same object answers for IUnknown through either interface.
             ComPtr<IUnknown> again;
             ASSERT_EQ(dispatch.As(again), S_OK);

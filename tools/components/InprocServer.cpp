@@ -1,74 +1,32 @@
-// A minimal in-process COM server standing in for the player control and the
-// media source filter: self-registration under HKEY_CLASSES_ROOT\CLSID, a
-// class factory, and an object that does nothing. The file is built once per
-// component; VEXA_COMPONENT_HEADER names the header with its identity.
+// The in-process COM server shared by the components: self-registration
+// under HKEY_CLASSES_ROOT\CLSID, a class factory and the module lock count.
+// The file is built once per component; VEXA_COMPONENT_HEADER names the
+// header with its identity and the component defines CreateComponentObject.
 #include VEXA_COMPONENT_HEADER
 
+#include "ServerModule.h"
 #include "framework/Handles.h"
 
 #include <objbase.h>
 #include <olectl.h>
 
-#include <new>
 #include <string>
 
-namespace {
+namespace vexa::component {
 
-using namespace vexa::component;
+namespace {
 
 HMODULE g_module = nullptr;
 // Live objects plus outstanding factory references and LockServer(TRUE) calls.
 LONG g_lockCount = 0;
 
+}  // namespace
+
+HINSTANCE ModuleInstance() noexcept { return g_module; }
 void LockModule() noexcept { ::InterlockedIncrement(&g_lockCount); }
 void UnlockModule() noexcept { ::InterlockedDecrement(&g_lockCount); }
 
-// The component's object. Every build implements IDispatch so there is one
-// vtable layout, but only a component that offers it answers for it.
-class CStandInObject final : public IDispatch {
-public:
-    CStandInObject() noexcept { LockModule(); }
-    CStandInObject(const CStandInObject&) = delete;
-    CStandInObject& operator=(const CStandInObject&) = delete;
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-        if (!ppv) return E_POINTER;
-        if (::IsEqualIID(riid, IID_IUnknown) || (kOffersDispatch && ::IsEqualIID(riid, IID_IDispatch))) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return static_cast<ULONG>(::InterlockedIncrement(&m_cRef)); }
-    STDMETHODIMP_(ULONG) Release() noexcept override {
-        const LONG count = ::InterlockedDecrement(&m_cRef);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    // No type information and no members: callers that bind by name or id
-    // learn that the stand-in does nothing.
-    STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) noexcept override {
-        if (!pctinfo) return E_POINTER;
-        *pctinfo = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) noexcept override {
-        if (ppTInfo) *ppTInfo = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) noexcept override {
-        return E_NOTIMPL;
-    }
-
-private:
-    ~CStandInObject() { UnlockModule(); }
-
-    LONG m_cRef = 1;
-};
+namespace {
 
 // One static factory; its references hold the module like live objects do, so
 // a client keeping the factory keeps the library loaded.
@@ -97,11 +55,7 @@ public:
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        CStandInObject* object = new (std::nothrow) CStandInObject;
-        if (!object) return E_OUTOFMEMORY;
-        const HRESULT hr = object->QueryInterface(riid, ppv);
-        object->Release();
-        return hr;
+        return CreateComponentObject(riid, ppv);
     }
     STDMETHODIMP LockServer(BOOL lock) noexcept override {
         if (lock)
@@ -113,6 +67,11 @@ public:
 };
 
 CClassFactory g_factory;
+
+// OLEMISC bits a container reads from the registry before the control
+// exists; the control's IOleObject::GetMiscStatus answers the same.
+constexpr DWORD kControlMiscStatus =
+    OLEMISC_SETCLIENTSITEFIRST | OLEMISC_RECOMPOSEONRESIZE | OLEMISC_INSIDEOUT | OLEMISC_ACTIVATEWHENVISIBLE;
 
 std::wstring ClassKeyPath() { return std::wstring(L"CLSID\\") + kClassIdText; }
 
@@ -126,6 +85,7 @@ std::wstring ModulePath() {
             path.resize(length);
             return path;
         }
+        if (path.size() >= 32768) return std::wstring();
         path.resize(path.size() * 2);
     }
 }
@@ -136,18 +96,30 @@ bool SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
            ERROR_SUCCESS;
 }
 
-bool CreateKey(HKEY parent, const std::wstring& subKey, vexa::UniqueKey& key) {
+bool CreateKey(HKEY parent, const std::wstring& subKey, UniqueKey& key) {
     return ::RegCreateKeyExW(parent, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
                              key.put(), nullptr) == ERROR_SUCCESS;
 }
 
+// "Control" marks the class as an ActiveX control for containers that list
+// them; "MiscStatus\1" holds the OLEMISC bits of the content aspect.
+bool WriteControlKeys(HKEY classKey) {
+    UniqueKey control;
+    UniqueKey misc;
+    UniqueKey content;
+    return CreateKey(classKey, L"Control", control) && CreateKey(classKey, L"MiscStatus", misc) &&
+           SetString(misc.get(), nullptr, L"0") && CreateKey(misc.get(), L"1", content) &&
+           SetString(content.get(), nullptr, std::to_wstring(kControlMiscStatus));
+}
+
 bool WriteClassKey(const std::wstring& modulePath) {
-    vexa::UniqueKey classKey;
-    vexa::UniqueKey serverKey;
+    UniqueKey classKey;
+    UniqueKey serverKey;
     return CreateKey(HKEY_CLASSES_ROOT, ClassKeyPath(), classKey) && SetString(classKey.get(), nullptr, kClassName) &&
            CreateKey(classKey.get(), L"InprocServer32", serverKey) &&
            SetString(serverKey.get(), nullptr, modulePath) &&
-           SetString(serverKey.get(), L"ThreadingModel", L"Apartment");
+           SetString(serverKey.get(), L"ThreadingModel", L"Apartment") &&
+           (!kIsControl || WriteControlKeys(classKey.get()));
 }
 
 // Removes the class key with everything below it; a missing key counts as done.
@@ -157,11 +129,18 @@ bool DeleteClassKey() {
 }
 
 }  // namespace
+}  // namespace vexa::component
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+using namespace vexa::component;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_module = instance;
         ::DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+        // Unloaded by FreeLibrary (not process exit): classes a library
+        // registered outlive it unless it removes them itself.
+        OnModuleUnload();
     }
     return TRUE;
 }
