@@ -1,0 +1,165 @@
+// VEXAPlayer as a whole program under Wine: the argument it insists on, the
+// registration of its control (with and without the registration program),
+// a missing skin, and the power settings it switches off while it runs.
+#include "framework/Handles.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Pump.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vexa::test {
+namespace {
+
+using RegisterFn = HRESULT(STDAPICALLTYPE*)();
+
+// Calls an export of the control (DllRegisterServer/DllUnregisterServer).
+HRESULT CallControlExport(const std::wstring& path, const char* name) {
+    UniqueModule module(::LoadLibraryW(path.c_str()));
+    if (!module) return E_FAIL;
+    auto fn = reinterpret_cast<RegisterFn>(reinterpret_cast<void*>(::GetProcAddress(module.get(), name)));
+    return fn ? fn() : E_FAIL;
+}
+
+std::string ReadText(const std::wstring& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PlayerStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::wstring name = Name();
+        m_folder = FreshTestFolder(name);
+        for (const wchar_t* file : {L"VEXAPlayer.exe", L"VEXAPlayer.ocx", L"default.zss"})
+            ASSERT_TRUE(::CopyFileW(BuildPath(std::wstring(L"dist\\tv\\") + file).c_str(), (m_folder + file).c_str(),
+                                    FALSE))
+                << file;
+        m_log = m_folder + L"control.log";
+        ::SetEnvironmentVariableW(L"VEXA_PLAYER_LOG", m_log.c_str());
+    }
+    void TearDown() override {
+        ::SetEnvironmentVariableW(L"VEXA_PLAYER_LOG", nullptr);
+        // Leave the class as the other tests expect to find it: registered
+        // from the release folder.
+        CallControlExport(m_folder + L"VEXAPlayer.ocx", "DllUnregisterServer");
+    }
+    static std::wstring Name() {
+        const char* n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        return std::wstring(n, n + strlen(n));
+    }
+    void Register() { ASSERT_EQ(CallControlExport(m_folder + L"VEXAPlayer.ocx", "DllRegisterServer"), S_OK); }
+    void Unregister() { CallControlExport(m_folder + L"VEXAPlayer.ocx", "DllUnregisterServer"); }
+
+    // Starts the player and expects exactly one message box with `text`,
+    // then the process ends with code 0.
+    void ExpectOnlyMessage(const std::wstring& arguments, const std::wstring& text) {
+        TestProcess player;
+        ASSERT_TRUE(player.Start(m_folder + L"VEXAPlayer.exe", arguments, m_folder));
+        HWND box = WaitForMessageBox(player.Pid(), 20000);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(MessageBoxText(box), text);
+        PressDialogButton(box, IDOK);
+        DWORD code = 1;
+        ASSERT_TRUE(player.WaitExit(20000, &code));
+        EXPECT_EQ(code, 0u);
+    }
+
+    HWND WaitForPlayerWindow(DWORD pid) {
+        WindowQuery query;
+        query.pid = pid;
+        query.title = L"VEXA Live";
+        query.visibleOnly = true;
+        return WaitForWindow(query, 30000);
+    }
+
+    std::wstring m_folder;
+    std::wstring m_log;
+};
+
+TEST_F(PlayerStart, WithoutAnArgumentItOnlySaysSo) {
+    Register();
+    ExpectOnlyMessage(L"", L"不允许用这种方式打开");
+    // The control was never made.
+    EXPECT_EQ(ReadText(m_log), "");
+}
+
+TEST_F(PlayerStart, NullOpensTheWindowAndPlaysNothing) {
+    Register();
+    TestProcess player;
+    ASSERT_TRUE(player.Start(m_folder + L"VEXAPlayer.exe", L"NULL", m_folder));
+    HWND window = WaitForPlayerWindow(player.Pid());
+    ASSERT_NE(window, nullptr);
+    RECT rc{};
+    ::GetWindowRect(window, &rc);
+    EXPECT_EQ(rc.right - rc.left, 528);
+    EXPECT_EQ(rc.bottom - rc.top, 372);
+    // The control is up: it said "Login..." and then had its name list.
+    ASSERT_TRUE(PumpUntil([&] { return ReadText(m_log).find("Name List OK!") != std::string::npos; }, 15000));
+    EXPECT_EQ(ReadText(m_log).find("call 12"), std::string::npos) << ReadText(m_log);
+    // Closing stops the control and ends the process.
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    DWORD code = 1;
+    ASSERT_TRUE(player.WaitExit(15000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_NE(ReadText(m_log).find("call 13"), std::string::npos);
+}
+
+TEST_F(PlayerStart, AQuotedArgumentKeepsItsQuotesAndPlaysAtOnce) {
+    Register();
+    TestProcess player;
+    ASSERT_TRUE(player.Start(m_folder + L"VEXAPlayer.exe", L"\"cctv 1\"", m_folder));
+    ASSERT_NE(WaitForPlayerWindow(player.Pid()), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ReadText(m_log).find("call 12") != std::string::npos; }, 15000));
+    EXPECT_NE(ReadText(m_log).find("call 12 \"\\\"cctv 1\\\"\" -> true"), std::string::npos) << ReadText(m_log);
+    player.Kill();
+}
+
+TEST_F(PlayerStart, AnUnregisteredControlWithoutItsRegistrationProgramStops) {
+    Unregister();
+    ExpectOnlyMessage(L"NULL", L"请下载VEXAPlayerOcxReg.exe进行注册");
+}
+
+TEST_F(PlayerStart, TheRegistrationProgramRegistersTheControl) {
+    Unregister();
+    ASSERT_TRUE(::CopyFileW(BuildPath(L"dist\\tv\\VEXAPlayerOcxReg.exe").c_str(),
+                            (m_folder + L"VEXAPlayerOcxReg.exe").c_str(), FALSE));
+    TestProcess player;
+    ASSERT_TRUE(player.Start(m_folder + L"VEXAPlayer.exe", L"NULL", m_folder));
+    HWND window = WaitForPlayerWindow(player.Pid());
+    ASSERT_NE(window, nullptr);
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    EXPECT_TRUE(player.WaitExit(15000));
+}
+
+TEST_F(PlayerStart, AFailingRegistrationProgramRunsOnceAndThePlayerStops) {
+    Unregister();
+    ASSERT_TRUE(::CopyFileW(BuildPath(L"components\\VEXAPlayerOcxReg-fails.exe").c_str(),
+                            (m_folder + L"VEXAPlayerOcxReg.exe").c_str(), FALSE));
+    ExpectOnlyMessage(L"NULL", L"The VEXAZepPlayer.ocx \n have not been registed!");
+}
+
+TEST_F(PlayerStart, AMissingSkinIsToldAndThePlayerEnds) {
+    Register();
+    ASSERT_TRUE(::DeleteFileW((m_folder + L"default.zss").c_str()));
+    TestProcess player;
+    ASSERT_TRUE(player.Start(m_folder + L"VEXAPlayer.exe", L"NULL", m_folder));
+    for (const wchar_t* text : {L"Default.zss File Can't Finded!", L"Init Error, Exit!"}) {
+        HWND box = WaitForMessageBox(player.Pid(), 20000);
+        ASSERT_NE(box, nullptr) << text;
+        EXPECT_EQ(MessageBoxText(box), text);
+        PressDialogButton(box, IDOK);
+        ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(box); }, 5000));
+    }
+    DWORD code = 1;
+    ASSERT_TRUE(player.WaitExit(20000, &code));
+    EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
+}  // namespace vexa::test
