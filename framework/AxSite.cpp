@@ -278,9 +278,13 @@ RECT CAxSite::ClientRect() const noexcept {
 }
 
 void CAxSite::FitToWindow() noexcept {
-    if (!m_inPlaceObject || !m_bInPlaceActive) return;
+    // A control may answer SetObjectRects with OnPosRectChange, which
+    // brings us back here: once is enough.
+    if (!m_inPlaceObject || !m_bInPlaceActive || m_bFitting) return;
+    m_bFitting = true;
     const RECT rect = ClientRect();
     m_inPlaceObject->SetObjectRects(&rect, &rect);
+    m_bFitting = false;
 }
 
 bool CAxSite::TranslateKey(MSG& msg) noexcept {

@@ -171,6 +171,7 @@ private:
     bool m_bClientSiteSet = false;
     bool m_bInPlaceActive = false;
     bool m_bReleasing = false;
+    bool m_bFitting = false;
 };
 
 }  // namespace vexa

@@ -272,6 +272,22 @@ TEST_F(AxHostTest, MoveShowAndTheParentsLayoutReachTheControl) {
     EXPECT_TRUE(::IsWindowVisible(control));
 }
 
+TEST_F(AxHostTest, TheHostWindowDecidesTheControlsPlace) {
+    // A control that asks for a place of its own in answer to every new
+    // place: it stays at the window's client area, and the exchange ends.
+    NextOptions().asksForItsOwnPlace = true;
+    CAxHost host;
+    ASSERT_TRUE(host.Create(m_parent, kHostId, RECT{0, 0, 100, 100}, CLSID_FakeControl));
+    const size_t before = Only(Fake().Log(), {"SetObjectRects"}).size();
+    host.Move(RECT{0, 0, 300, 200});
+    EXPECT_EQ(Only(Fake().Log(), {"SetObjectRects"}).size(), before + 1);
+    EXPECT_EQ(Fake().PosRect(), (RECT{0, 0, 300, 200}));
+    // Asked outside of a move, the host puts it back where it was.
+    EXPECT_EQ(Fake().AskForPlace(RECT{5, 5, 50, 50}), S_OK);
+    EXPECT_EQ(Only(Fake().Log(), {"SetObjectRects"}).size(), before + 2);
+    EXPECT_EQ(Fake().PosRect(), (RECT{0, 0, 300, 200}));
+}
+
 TEST_F(AxHostTest, InvokePassesArgumentsInOrderAndReturnsResults) {
     CAxHost host;
     CVariant unused;

@@ -171,6 +171,9 @@ public:
     RECT PosRect() const override { return m_pos; }
     bool Advised() const override { return m_events.m_sink != nullptr; }
     std::wstring LastLoadMovie() const override { return m_lastLoadMovie; }
+    HRESULT AskForPlace(const RECT& rect) override {
+        return m_inPlaceSite ? m_inPlaceSite->OnPosRectChange(&rect) : E_UNEXPECTED;
+    }
     HRESULT Fire(DISPID id, const std::vector<VARIANT>& args) override {
         IDispatch* sink = m_events.m_sink;
         if (!sink) return E_FAIL;
@@ -336,6 +339,7 @@ public:
         if (!pos) return E_POINTER;
         m_pos = *pos;
         if (m_hwnd) ::MoveWindow(m_hwnd, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top, TRUE);
+        if (m_options.asksForItsOwnPlace) AskForPlace(RECT{0, 0, 10, 10});
         return S_OK;
     }
     STDMETHODIMP ReactivateAndUndo() noexcept override { return E_NOTIMPL; }

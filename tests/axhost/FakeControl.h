@@ -33,6 +33,8 @@ struct FakeOptions {
     Persist persist = Persist::StreamInit;
     // Activates (window and all) and then reports failure.
     bool failActivate = false;
+    // Answers every SetObjectRects by asking for a place of its own.
+    bool asksForItsOwnPlace = false;
 };
 
 class FakeControl;
@@ -86,6 +88,8 @@ public:
     virtual bool Advised() const = 0;
     // The last LoadMovie call as "layer|url".
     virtual std::wstring LastLoadMovie() const = 0;
+    // Asks the in-place site for `rect` (OnPosRectChange).
+    virtual HRESULT AskForPlace(const RECT& rect) = 0;
     // Raises event `id` with `args` (first argument first) through the
     // advised sink; the sink's result.
     virtual HRESULT Fire(DISPID id, const std::vector<VARIANT>& args) = 0;
