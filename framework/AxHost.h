@@ -12,7 +12,7 @@
 #include <ocidl.h>
 
 #include <functional>
-#include <memory>
+#include <string>
 #include <vector>
 
 namespace vexa {
@@ -84,7 +84,13 @@ public:
     IUnknown* Control() const noexcept;
 
 private:
-    std::unique_ptr<CAxSite> m_site;
+    // The control's dispatch interface for a call from this thread.
+    ComPtr<IDispatch> DispatchForCall(const char* call) const;
+
+    // The site is a COM object: the control holds references to it too.
+    // One reference here, from a successful Create until Destroy.
+    ComPtr<CAxSite> m_site;
+    EventHandler m_handler;
 };
 
 }  // namespace vexa
