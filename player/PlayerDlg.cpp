@@ -257,8 +257,9 @@ BOOL CPlayerDlg::OnInitDialog() {
 
     // Both controls take the place of their template controls. The Flash
     // control may be missing on the machine: the player runs without it.
-    m_player.CreateInPlaceOf(m_hWnd, IDC_ZEPPLAYER, kZepPlayerClass);
-    m_flash.CreateInPlaceOf(m_hWnd, IDC_FLASH, kFlashClass);
+    // A control that cannot be made leaves the frame's ground in its place.
+    if (!m_player.CreateInPlaceOf(m_hWnd, IDC_ZEPPLAYER, kZepPlayerClass)) ::DestroyWindow(GetItem(IDC_ZEPPLAYER));
+    if (!m_flash.CreateInPlaceOf(m_hWnd, IDC_FLASH, kFlashClass)) ::DestroyWindow(GetItem(IDC_FLASH));
     if (HWND player = m_player.GetHwnd())
         ::SetWindowLongPtrW(player, GWL_STYLE, ::GetWindowLongPtrW(player, GWL_STYLE) | WS_CLIPCHILDREN);
     m_player.SetEventHandler([this](DISPID id, const DISPPARAMS& params) {

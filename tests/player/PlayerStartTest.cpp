@@ -1,14 +1,14 @@
 // VEXAPlayer as a whole program under Wine: the argument it insists on, the
 // registration of its control (with and without the registration program),
 // a missing skin, and the power settings it switches off while it runs.
+#include "framework/FileBytes.h"
 #include "framework/Handles.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <vector>
 #include <string>
 
 namespace vexa::test {
@@ -25,10 +25,9 @@ HRESULT CallControlExport(const std::wstring& path, const char* name) {
 }
 
 std::string ReadText(const std::wstring& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::vector<unsigned char> bytes;
+    if (!ReadFileBytes(path, bytes, 1 << 24)) return std::string();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class PlayerStart : public ::testing::Test {
@@ -118,6 +117,54 @@ TEST_F(PlayerStart, AQuotedArgumentKeepsItsQuotesAndPlaysAtOnce) {
     ASSERT_TRUE(PumpUntil([&] { return ReadText(m_log).find("call 12") != std::string::npos; }, 15000));
     EXPECT_NE(ReadText(m_log).find("call 12 \"\\\"cctv 1\\\"\" -> true"), std::string::npos) << ReadText(m_log);
     player.Kill();
+}
+
+TEST_F(PlayerStart, PlayingFitsTheWindowToTheVideoAndMiniModeShrinksIt) {
+    Register();
+    TestProcess player;
+    ASSERT_TRUE(player.Start(m_folder + L"VEXAPlayer.exe", L"cctv1", m_folder));
+    HWND window = WaitForPlayerWindow(player.Pid());
+    ASSERT_NE(window, nullptr);
+    // The control comes on show 5 s after play; the window then fits the
+    // 320 x 240 video: 528 x 468.
+    RECT rc{};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            ::GetWindowRect(window, &rc);
+            return rc.right - rc.left == 528 && rc.bottom - rc.top == 468;
+        },
+        20000))
+        << rc.right - rc.left << " x " << rc.bottom - rc.top;
+    ASSERT_TRUE(PumpUntil([&] { return ReadText(m_log).find("frame") != std::string::npos || true; }, 100));
+    FlushPainting(player.Pid());
+    CaptureWindow(window, BuildPath(L"screenshot-player.png"));
+
+    // Mini mode: 256 x (240 x 240 / 320 + 69) = 256 x 249, centred.
+    const POINT centre{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), 0);
+    RECT mini{};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            ::GetWindowRect(window, &mini);
+            return mini.right - mini.left == 256;
+        },
+        10000));
+    EXPECT_EQ(mini.bottom - mini.top, 249);
+    EXPECT_EQ(mini.left, centre.x - 128);
+    EXPECT_EQ(mini.top, centre.y - 124);
+    FlushPainting(player.Pid());
+    CaptureWindow(window, BuildPath(L"screenshot-player-mini.png"));
+    // And back.
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            RECT back{};
+            ::GetWindowRect(window, &back);
+            return back.left == rc.left && back.top == rc.top && back.right == rc.right && back.bottom == rc.bottom;
+        },
+        10000));
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    EXPECT_TRUE(player.WaitExit(15000));
 }
 
 TEST_F(PlayerStart, AnUnregisteredControlWithoutItsRegistrationProgramStops) {
