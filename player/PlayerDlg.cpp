@@ -214,7 +214,7 @@ void CShockwaveFlash::LoadMovie(long layer, const std::wstring& url) {
 
 // --- the window ---------------------------------------------------------------------
 
-CPlayerDlg::CPlayerDlg() : CDialog(IDD_VEXAPLAYER_DIALOG) {
+CPlayerDlg::CPlayerDlg() : CDialog(IDD_VEXAPLAYER_DIALOG), m_strCommandLine(::GetCommandLineW()) {
     m_icon.reset(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME),
                                                  IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
 }
@@ -271,7 +271,7 @@ BOOL CPlayerDlg::OnInitDialog() {
     m_flash.Show(true);
     m_flash.LoadMovie(0, m_strLogoPath);
 
-    const std::wstring argument = CommandLineToken(::GetCommandLineW(), 2);
+    const std::wstring argument = CommandLineToken(m_strCommandLine, 2);
     if (!argument.empty() && argument != L"NULL") {
         m_strPlayId = argument;
         Play();

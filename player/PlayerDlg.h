@@ -86,6 +86,12 @@ public:
     // The title the frame shows at the current width.
     std::wstring TitleText() const;
 
+    // The command line the play id is taken from at start (the process's
+    // own unless set before the window is created).
+    void SetCommandLine(const std::wstring& commandLine) { m_strCommandLine = commandLine; }
+    // A status message of the player control, as its event brings it.
+    void HandleControlEvent(const std::wstring& message) { OnControlEvent(message); }
+
     // Draws the frame (skin slices and title) for a window of the given size.
     void PaintFrame(HDC dc, int width, int height);
 
@@ -137,6 +143,7 @@ private:
     std::array<CBorderButton, 8> m_grips;
     CPowerSettings m_power;
 
+    std::wstring m_strCommandLine;
     std::wstring m_strFolder;
     std::wstring m_strLogoPath;
     std::wstring m_strPlayId;
