@@ -77,3 +77,18 @@ else
     echo "[demo] no notice rose within a minute" >&2
     exit 1
 fi
+
+# On to the live player, as the Live TV tile starts it, here with a channel:
+# its control is not registered in this prefix yet, so the player first runs
+# the registration program beside it; 5 s after the play the test card shows.
+(cd "$demo/VEXA/tv" && wine VEXAPlayer.exe CCTV-1 >/dev/null 2>&1 &)
+placed=$(wine "$build/tools/vexademodriver.exe" --player yes --timeout 60 | grep '^player ' || true)
+if [ -n "$placed" ]; then
+    read -r _ x y w h <<< "$placed"
+    playing="$build/demo-player.png"
+    import -window root -crop "${w}x${h}+${x}+${y}" "$playing"
+    echo "[demo] player screenshot: $playing"
+else
+    echo "[demo] the player did not start playing within a minute" >&2
+    exit 1
+fi

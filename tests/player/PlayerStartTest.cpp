@@ -3,6 +3,7 @@
 // a missing skin, and the power settings it switches off while it runs.
 #include "framework/FileBytes.h"
 #include "framework/Handles.h"
+#include "launcher/LaunchActions.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
 
@@ -165,6 +166,41 @@ TEST_F(PlayerStart, PlayingFitsTheWindowToTheVideoAndMiniModeShrinksIt) {
         10000));
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
     EXPECT_TRUE(player.WaitExit(15000));
+}
+
+// The launcher's Live TV tile starts "tv\VEXAPlayer.exe NULL" from the
+// program folder's "tv\".
+TEST_F(PlayerStart, TheLaunchersLiveTvTileStartsThePlayer) {
+    Register();
+    const std::wstring program = FreshTestFolder(L"LiveTvTile");
+    ASSERT_TRUE(::CreateDirectoryW((program + L"tv").c_str(), nullptr));
+    for (const wchar_t* file : {L"VEXAPlayer.exe", L"VEXAPlayer.ocx", L"default.zss"})
+        ASSERT_TRUE(::CopyFileW((m_folder + file).c_str(), (program + L"tv\\" + file).c_str(), FALSE));
+    LaunchRequest request;
+    request.name = L"直播电视";
+    request.id = L"1";
+    request.url = L"tv\\VEXAPlayer.exe";
+    request.programFolder = program;
+    RunLaunchAction(request);
+
+    WindowQuery query;
+    query.title = L"VEXA Live";
+    query.visibleOnly = true;
+    HWND window = WaitForWindow(query, 30000);
+    ASSERT_NE(window, nullptr);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+    ASSERT_TRUE(process);
+    wchar_t image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    ASSERT_TRUE(::QueryFullProcessImageNameW(process.get(), 0, image, &size));
+    EXPECT_EQ(_wcsicmp(image, (program + L"tv\\VEXAPlayer.exe").c_str()), 0) << image;
+    // "NULL": the control comes up and plays nothing.
+    ASSERT_TRUE(PumpUntil([&] { return ReadText(m_log).find("Name List OK!") != std::string::npos; }, 15000));
+    EXPECT_EQ(ReadText(m_log).find("call 12"), std::string::npos);
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 15000));
 }
 
 TEST_F(PlayerStart, AnUnregisteredControlWithoutItsRegistrationProgramStops) {

@@ -5,6 +5,9 @@
 // risen and prints where it stands ("notice X Y W H").
 //   vexademodriver --install-to FOLDER [--timeout SECONDS]
 //   vexademodriver --notice yes [--timeout SECONDS]   (a launcher already runs)
+//   vexademodriver --player yes [--timeout SECONDS]   (the player was started
+//                   with a channel: waits until its window has fitted the
+//                   video and prints "player X Y W H")
 #include <windows.h>
 
 #include <cstdio>
@@ -140,19 +143,46 @@ int WaitForNotice(HWND box, int timeout) {
     return 0;
 }
 
+// Waits until the player window ("VEXA Live") has fitted itself to a video
+// (taller than its start size) and holds still, and prints where it stands.
+int WaitForPlayer(int timeout) {
+    RECT last{};
+    int still = 0;
+    if (!WaitFor([&] {
+            HWND window = ::FindWindowW(nullptr, L"VEXA Live");
+            RECT rc{};
+            if (!window || !::IsWindowVisible(window) || !::GetWindowRect(window, &rc) || rc.bottom - rc.top <= 372) {
+                still = 0;
+                return false;
+            }
+            still = ::EqualRect(&rc, &last) ? still + 1 : 0;
+            last = rc;
+            return still >= 10;
+        }, timeout)) {
+        std::fprintf(stderr, "vexademodriver: the player did not start playing\n");
+        return 1;
+    }
+    std::printf("player %ld %ld %ld %ld\n", last.left, last.top, last.right - last.left, last.bottom - last.top);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     std::wstring folder;
     int timeout = 120;
     bool notice = false;
+    bool player = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::wcscmp(argv[i], L"--install-to") == 0) folder = argv[i + 1];
         else if (std::wcscmp(argv[i], L"--timeout") == 0) timeout = static_cast<int>(std::wcstol(argv[i + 1], nullptr, 10));
         else if (std::wcscmp(argv[i], L"--notice") == 0) notice = std::wcscmp(argv[i + 1], L"yes") == 0;
+        else if (std::wcscmp(argv[i], L"--player") == 0) player = std::wcscmp(argv[i + 1], L"yes") == 0;
     }
+    if (player) return WaitForPlayer(timeout);
     if (folder.empty() && !notice) {
-        std::fprintf(stderr, "usage: vexademodriver --install-to FOLDER | --notice yes [--timeout SECONDS]\n");
+        std::fprintf(stderr, "usage: vexademodriver --install-to FOLDER | --notice yes | --player yes [--timeout SECONDS]\n");
         return 2;
     }
     if (folder.empty()) return WaitForNotice(FindBox(0), timeout);
