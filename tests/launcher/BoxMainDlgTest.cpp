@@ -384,38 +384,59 @@ TEST_F(Box, TaskbarRestartAddsTheTrayIconAgain) {
 }
 
 // Points the user's "Desktop" and "Programs" shell folders at other folders
-// while it lives.
+// while it lives. Both keys are set: the shell rewrites "Shell Folders" from
+// "User Shell Folders" whenever any process of the prefix looks a folder up,
+// so overriding only the first would let such a look-up undo it midway.
 class ShellFoldersOverride {
 public:
     ShellFoldersOverride(const std::wstring& desktop, const std::wstring& programs) {
-        ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
-                          nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.put(), nullptr);
         const std::wstring values[] = {desktop, programs};
-        for (int i = 0; i < 2; ++i) {
-            wchar_t saved[MAX_PATH] = {};
-            DWORD size = sizeof(saved) - sizeof(wchar_t);
-            ::RegQueryValueExW(m_key.get(), kNames[i], nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &size);
-            m_saved[i] = saved;
-            Write(kNames[i], values[i]);
+        for (size_t k = 0; k < 2; ++k) {
+            ::RegCreateKeyExW(HKEY_CURRENT_USER, kKeys[k], 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_keys[k].put(),
+                              nullptr);
+            for (size_t i = 0; i < 2; ++i) {
+                Saved& saved = m_saved[k][i];
+                wchar_t text[MAX_PATH] = {};
+                DWORD size = sizeof(text) - sizeof(wchar_t);
+                saved.present = ::RegQueryValueExW(m_keys[k].get(), kNames[i], nullptr, &saved.type,
+                                                   reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
+                saved.value = text;
+                Write(k, kNames[i], k == 0 ? REG_SZ : REG_EXPAND_SZ, values[i]);
+            }
         }
     }
     ~ShellFoldersOverride() {
-        for (int i = 0; i < 2; ++i) {
-            if (m_saved[i].empty()) ::RegDeleteValueW(m_key.get(), kNames[i]);
-            else Write(kNames[i], m_saved[i]);
+        // "User Shell Folders" first, so a rewrite in between brings back
+        // the user's own folders.
+        for (size_t k = 2; k-- > 0;) {
+            for (size_t i = 0; i < 2; ++i) {
+                const Saved& saved = m_saved[k][i];
+                if (!saved.present)
+                    ::RegDeleteValueW(m_keys[k].get(), kNames[i]);
+                else
+                    Write(k, kNames[i], saved.type, saved.value);
+            }
         }
     }
     ShellFoldersOverride(const ShellFoldersOverride&) = delete;
     ShellFoldersOverride& operator=(const ShellFoldersOverride&) = delete;
 
 private:
+    struct Saved {
+        bool present = false;
+        DWORD type = REG_SZ;
+        std::wstring value;
+    };
+    static constexpr const wchar_t* kKeys[2] = {
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"};
     static constexpr const wchar_t* kNames[2] = {L"Desktop", L"Programs"};
-    void Write(const wchar_t* name, const std::wstring& value) {
-        ::RegSetValueExW(m_key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    void Write(size_t key, const wchar_t* name, DWORD type, const std::wstring& value) {
+        ::RegSetValueExW(m_keys[key].get(), name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     }
-    UniqueKey m_key;
-    std::wstring m_saved[2];
+    UniqueKey m_keys[2];
+    Saved m_saved[2][2];
 };
 
 // What the box had done at the moment it added its tray icon.
@@ -732,32 +753,6 @@ TEST(ProgressBar, PalettesAndText) {
 
 class Shortcuts : public ::testing::Test {
 protected:
-    static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-    void SetUp() override {
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.put(),
-                                    nullptr),
-                  ERROR_SUCCESS);
-        for (const wchar_t* name : {L"Desktop", L"Programs"}) m_saved.push_back(Read(name));
-    }
-    void TearDown() override {
-        const wchar_t* names[] = {L"Desktop", L"Programs"};
-        for (int i = 0; i < 2; ++i) {
-            if (m_saved[i].empty()) ::RegDeleteValueW(m_key.get(), names[i]);
-            else Write(names[i], m_saved[i]);
-        }
-    }
-    std::wstring Read(const wchar_t* name) {
-        wchar_t value[MAX_PATH] = {};
-        DWORD size = sizeof(value) - sizeof(wchar_t);
-        ::RegQueryValueExW(m_key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-        return value;
-    }
-    void Write(const wchar_t* name, const std::wstring& value) {
-        ::RegSetValueExW(m_key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    }
-
     struct Link {
         bool loaded = false;
         std::wstring path, folder, description;
@@ -786,16 +781,12 @@ protected:
         if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
         return path;
     }
-
-    UniqueKey m_key;
-    std::vector<std::wstring> m_saved;
 };
 
 TEST_F(Shortcuts, BothLinksPointAtTheRunningProgram) {
     const std::wstring desktop = FreshTestFolder(L"ShortcutDesktop");
     const std::wstring programs = FreshTestFolder(L"ShortcutPrograms");
-    Write(L"Desktop", desktop.substr(0, desktop.size() - 1));
-    Write(L"Programs", programs.substr(0, programs.size() - 1));
+    ShellFoldersOverride folders(desktop.substr(0, desktop.size() - 1), programs.substr(0, programs.size() - 1));
     WriteBoxShortcut(nullptr, L"Desktop");
     WriteBoxShortcut(nullptr, L"Programs");
     for (const std::wstring& folder : {desktop, programs}) {
@@ -830,8 +821,13 @@ TEST(ShortcutFields, TheTargetIsQuotedEvenWithoutBlanks) {
 
 TEST_F(Shortcuts, MissingProgramsValueStillWritesTheDesktopLink) {
     const std::wstring desktop = FreshTestFolder(L"ShortcutDesktopOnly");
-    Write(L"Desktop", desktop.substr(0, desktop.size() - 1));
-    ::RegDeleteValueW(m_key.get(), L"Programs");
+    const std::wstring programs = FreshTestFolder(L"ShortcutProgramsGone");
+    ShellFoldersOverride folders(desktop.substr(0, desktop.size() - 1), programs.substr(0, programs.size() - 1));
+    UniqueKey key;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                              0, KEY_SET_VALUE, key.put()),
+              ERROR_SUCCESS);
+    ::RegDeleteValueW(key.get(), L"Programs");
     WriteBoxShortcut(nullptr, L"Programs");
     WriteBoxShortcut(nullptr, L"Desktop");
     EXPECT_TRUE(ReadLink(desktop + L"VEXA Box.lnk").loaded);

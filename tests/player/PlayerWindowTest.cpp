@@ -297,5 +297,60 @@ TEST_F(PlayerWindow, TheGripsMoveTheirEdgesAndHoldTheMinimum) {
     }
 }
 
+UINT Query(UINT action) {
+    UINT value = 0;
+    ::SystemParametersInfoW(action, 0, &value, 0);
+    return value;
+}
+
+// The power and screen-saver time-outs are off while the player runs and
+// come back when it goes, also when its window closes.
+TEST(PowerSettings, AreSwitchedOffForTheSessionAndWrittenBack) {
+    const UINT actions[][2] = {{SPI_GETLOWPOWERTIMEOUT, SPI_SETLOWPOWERTIMEOUT},
+                               {SPI_GETPOWEROFFTIMEOUT, SPI_SETPOWEROFFTIMEOUT},
+                               {SPI_GETSCREENSAVETIMEOUT, SPI_SETSCREENSAVETIMEOUT}};
+    const UINT values[] = {300, 600, 900};
+    UINT saved[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        saved[i] = Query(actions[i][0]);
+        ::SystemParametersInfoW(actions[i][1], values[i], nullptr, 0);
+    }
+    {
+        CPowerSettings power;
+        power.SwitchOff();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Query(actions[i][0]), 0u) << i;
+        power.Restore();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Query(actions[i][0]), values[i]) << i;
+        // Restoring twice changes nothing; the destructor restores too.
+        power.SwitchOff();
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Query(actions[i][0]), values[i]) << i;
+    for (int i = 0; i < 3; ++i) ::SystemParametersInfoW(actions[i][1], saved[i], nullptr, 0);
+}
+
+TEST_F(PlayerWindow, ThePowerSettingsComeBackWhenTheWindowCloses) {
+    EXPECT_TRUE(m_dialog->PowerSettings().IsSwitchedOff());
+    EXPECT_EQ(Query(SPI_GETSCREENSAVETIMEOUT), 0u);
+    ::DestroyWindow(m_hwnd);
+    EXPECT_FALSE(m_dialog->PowerSettings().IsSwitchedOff());
+}
+
+TEST_F(PlayerWindow, LoginMakesTheBufferIndicatorBusyUntilTheNameListComes) {
+    // A new window: its control says "Login..." first.
+    ::DestroyWindow(m_hwnd);
+    m_dialog = std::make_unique<CPlayerDlg>();
+    m_dialog->SetCommandLine(L"VEXAPlayer.exe NULL");
+    const size_t before = Log().size();
+    ASSERT_TRUE(m_dialog->Create(nullptr));
+    m_hwnd = m_dialog->GetHwnd();
+    ASSERT_TRUE(PumpUntil([&] { return Log().find("Login...", before) != std::string::npos; }, 10000));
+    PumpUntil([] { return false; }, 50);
+    if (Log().find("Name List OK!", before) == std::string::npos) EXPECT_TRUE(m_dialog->Buffer().IsBusy());
+    ASSERT_TRUE(PumpUntil([&] { return Log().find("Name List OK!", before) != std::string::npos; }, 10000));
+    PumpUntil([] { return false; }, 50);
+    EXPECT_FALSE(m_dialog->Buffer().IsBusy());
+    EXPECT_EQ(m_dialog->Buffer().GetValue(), 100);
+}
+
 }  // namespace
 }  // namespace vexa
