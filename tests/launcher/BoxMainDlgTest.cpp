@@ -830,6 +830,7 @@ TEST_F(Shortcuts, MissingProgramsValueStillWritesTheDesktopLink) {
     ::RegDeleteValueW(key.get(), L"Programs");
     WriteBoxShortcut(nullptr, L"Programs");
     WriteBoxShortcut(nullptr, L"Desktop");
+    EXPECT_TRUE(FileExists(desktop + L"VEXA Box.lnk")) << desktop;
     EXPECT_TRUE(ReadLink(desktop + L"VEXA Box.lnk").loaded);
     // No stray link where the missing folder would have put it.
     EXPECT_FALSE(FileExists(L"\\VEXA Box.lnk"));

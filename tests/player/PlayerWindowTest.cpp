@@ -311,20 +311,33 @@ TEST(PowerSettings, AreSwitchedOffForTheSessionAndWrittenBack) {
                                {SPI_GETSCREENSAVETIMEOUT, SPI_SETSCREENSAVETIMEOUT}};
     const UINT values[] = {300, 600, 900};
     UINT saved[3] = {};
+    // Wine keeps only the screen saver's time-out (the two power time-outs
+    // always read 0 there); each value is checked where the system keeps it.
+    bool kept[3] = {};
     for (int i = 0; i < 3; ++i) {
         saved[i] = Query(actions[i][0]);
         ::SystemParametersInfoW(actions[i][1], values[i], nullptr, 0);
+        kept[i] = Query(actions[i][0]) == values[i];
     }
+    ASSERT_TRUE(kept[2]) << "the screen saver's time-out cannot be set here";
     {
         CPowerSettings power;
         power.SwitchOff();
         for (int i = 0; i < 3; ++i) EXPECT_EQ(Query(actions[i][0]), 0u) << i;
         power.Restore();
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(Query(actions[i][0]), values[i]) << i;
+        for (int i = 0; i < 3; ++i) {
+            if (kept[i]) {
+                EXPECT_EQ(Query(actions[i][0]), values[i]) << i;
+            }
+        }
         // Restoring twice changes nothing; the destructor restores too.
         power.SwitchOff();
     }
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Query(actions[i][0]), values[i]) << i;
+    for (int i = 0; i < 3; ++i) {
+        if (kept[i]) {
+            EXPECT_EQ(Query(actions[i][0]), values[i]) << i;
+        }
+    }
     for (int i = 0; i < 3; ++i) ::SystemParametersInfoW(actions[i][1], saved[i], nullptr, 0);
 }
 
@@ -345,7 +358,10 @@ TEST_F(PlayerWindow, LoginMakesTheBufferIndicatorBusyUntilTheNameListComes) {
     m_hwnd = m_dialog->GetHwnd();
     ASSERT_TRUE(PumpUntil([&] { return Log().find("Login...", before) != std::string::npos; }, 10000));
     PumpUntil([] { return false; }, 50);
-    if (Log().find("Name List OK!", before) == std::string::npos) EXPECT_TRUE(m_dialog->Buffer().IsBusy());
+    // The name list follows a second later.
+    if (Log().find("Name List OK!", before) == std::string::npos) {
+        EXPECT_TRUE(m_dialog->Buffer().IsBusy());
+    }
     ASSERT_TRUE(PumpUntil([&] { return Log().find("Name List OK!", before) != std::string::npos; }, 10000));
     PumpUntil([] { return false; }, 50);
     EXPECT_FALSE(m_dialog->Buffer().IsBusy());
