@@ -110,6 +110,24 @@ TEST_F(PlayerStart, NullOpensTheWindowAndPlaysNothing) {
     EXPECT_NE(ReadText(m_log).find("call 13"), std::string::npos);
 }
 
+// The power and screen-saver time-outs are back once the window has closed.
+TEST_F(PlayerStart, TheScreenSaverTimeOutIsBackAfterTheWindowCloses) {
+    Register();
+    UINT saved = 0;
+    ::SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &saved, 0);
+    ::SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, 840, nullptr, 0);
+    TestProcess player;
+    ASSERT_TRUE(player.Start(m_folder + L"VEXAPlayer.exe", L"NULL", m_folder));
+    HWND window = WaitForPlayerWindow(player.Pid());
+    ASSERT_NE(window, nullptr);
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    ASSERT_TRUE(player.WaitExit(15000));
+    UINT after = 0;
+    ::SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &after, 0);
+    ::SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, saved, nullptr, 0);
+    EXPECT_EQ(after, 840u);
+}
+
 TEST_F(PlayerStart, AQuotedArgumentKeepsItsQuotesAndPlaysAtOnce) {
     Register();
     TestProcess player;
@@ -224,7 +242,11 @@ TEST_F(PlayerStart, AFailingRegistrationProgramRunsOnceAndThePlayerStops) {
     Unregister();
     ASSERT_TRUE(::CopyFileW(BuildPath(L"components\\VEXAPlayerOcxReg-fails.exe").c_str(),
                             (m_folder + L"VEXAPlayerOcxReg.exe").c_str(), FALSE));
+    const std::wstring runs = m_folder + L"registrar.log";
+    ::SetEnvironmentVariableW(L"VEXA_REGISTRAR_LOG", runs.c_str());
     ExpectOnlyMessage(L"NULL", L"The VEXAZepPlayer.ocx \n have not been registed!");
+    ::SetEnvironmentVariableW(L"VEXA_REGISTRAR_LOG", nullptr);
+    EXPECT_EQ(ReadText(runs), "run\r\n");
 }
 
 TEST_F(PlayerStart, AMissingSkinIsToldAndThePlayerEnds) {

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vexa {
@@ -236,6 +238,32 @@ TEST_F(PlayerWindow, EnterNeverClosesAndEscOnlyLeavesFullScreen) {
     EXPECT_NE(Find(Log(), "call 19 0", before), std::string::npos) << Log();
     EXPECT_FALSE(m_dialog->Player().IsFullScreen());
     EXPECT_TRUE(::IsWindow(m_hwnd));
+}
+
+TEST_F(PlayerWindow, TheSystemMenuOpensTheAboutBox) {
+    // The box runs modally inside the command; a helper reads and closes it.
+    std::atomic<bool> found{false};
+    std::wstring version;
+    std::thread closer([&] {
+        const ULONGLONG deadline = ::GetTickCount64() + 10000;
+        while (::GetTickCount64() < deadline) {
+            if (HWND box = ::FindWindowW(L"#32770", L"关于 VEXAPlayer")) {
+                wchar_t text[64] = {};
+                for (HWND item = ::GetWindow(box, GW_CHILD); item; item = ::GetWindow(item, GW_HWNDNEXT)) {
+                    ::GetWindowTextW(item, text, 64);
+                    if (std::wstring(text).find(L"VEXAPlayer") != std::wstring::npos) version = text;
+                }
+                found = true;
+                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            ::Sleep(20);
+        }
+    });
+    ::SendMessageW(m_hwnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    closer.join();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(version, L"VEXAPlayer 1.0 版");
 }
 
 TEST_F(PlayerWindow, TheTitleGrowsItsVersionAt350Pixels) {

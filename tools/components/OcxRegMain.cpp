@@ -39,6 +39,15 @@ int RegisterControl() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 #ifdef VEXA_REGISTRAR_ALWAYS_FAILS
+    // The tests' build counts its runs: one line each in the file that
+    // VEXA_REGISTRAR_LOG names.
+    wchar_t log[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(L"VEXA_REGISTRAR_LOG", log, MAX_PATH) - 1 < MAX_PATH - 1) {
+        vexa::UniqueFile file(::CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        if (file) ::WriteFile(file.get(), "run\r\n", 5, &written, nullptr);
+    }
     return kRefused;
 #else
     return RegisterControl();
