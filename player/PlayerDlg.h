@@ -103,16 +103,6 @@ protected:
     void OnCancel() override {}
 
 private:
-    struct ButtonLook {
-        int id;
-        const wchar_t* tip;
-        int width;
-        int height;
-        POINT normal;
-        POINT hover;
-        POINT pressed;
-    };
-
     void CreateButtons();
     void SetButtonLook(int id, POINT normal, POINT hover, POINT pressed, const wchar_t* tip);
     void LayOut();

@@ -24,6 +24,32 @@ void Blit(HDC dc, HBITMAP bitmap, int x, int y, int width, int height) {
     ::BitBlt(dc, x, y, width, height, source.get(), 0, 0, SRCCOPY);
 }
 
+// WM_PAINT (through a memory DC), WM_PRINTCLIENT and WM_ERASEBKGND of a
+// control that draws its whole client area with `paint`.
+template <typename Paint>
+bool HandlePaintMessage(HWND hwnd, UINT msg, WPARAM wParam, LRESULT& result, Paint paint) {
+    switch (msg) {
+    case WM_PAINT: {
+        PaintDC dc(hwnd);
+        RECT client{};
+        ::GetClientRect(hwnd, &client);
+        CMemoryDC memory(dc.get(), client);
+        paint(memory.get());
+        result = 0;
+        return true;
+    }
+    case WM_PRINTCLIENT:
+        paint(reinterpret_cast<HDC>(wParam));
+        result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
 SIZE BitmapSize(HBITMAP bitmap) {
     BITMAP info{};
     if (!bitmap || !::GetObjectW(bitmap, sizeof(info), &info)) return SIZE{0, 0};
@@ -75,23 +101,8 @@ void CVolumeSlider::Paint(HDC dc) {
 }
 
 bool CVolumeSlider::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (HandlePaintMessage(m_hWnd, msg, wParam, result, [this](HDC dc) { Paint(dc); })) return true;
     switch (msg) {
-    case WM_PAINT: {
-        PaintDC paint(m_hWnd);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        CMemoryDC memory(paint.get(), client);
-        Paint(memory.get());
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        result = 0;
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;
-        return true;
     case WM_LBUTTONDOWN:
         m_bDragging = true;
         CaptureMouse(m_hWnd);
@@ -161,23 +172,8 @@ void CBufferIndicator::Paint(HDC dc) {
 }
 
 bool CBufferIndicator::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (HandlePaintMessage(m_hWnd, msg, wParam, result, [this](HDC dc) { Paint(dc); })) return true;
     switch (msg) {
-    case WM_PAINT: {
-        PaintDC paint(m_hWnd);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        CMemoryDC memory(paint.get(), client);
-        Paint(memory.get());
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        result = 0;
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;
-        return true;
     case WM_TIMER:
         if (wParam != kBusyTimer) return false;
         m_nStep = (m_nStep + 1) % 7;

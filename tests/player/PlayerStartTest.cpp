@@ -4,6 +4,7 @@
 #include "framework/FileBytes.h"
 #include "framework/Handles.h"
 #include "launcher/LaunchActions.h"
+#include "tests/player/PlayerTestSupport.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
 
@@ -14,22 +15,6 @@
 
 namespace vexa::test {
 namespace {
-
-using RegisterFn = HRESULT(STDAPICALLTYPE*)();
-
-// Calls an export of the control (DllRegisterServer/DllUnregisterServer).
-HRESULT CallControlExport(const std::wstring& path, const char* name) {
-    UniqueModule module(::LoadLibraryW(path.c_str()));
-    if (!module) return E_FAIL;
-    auto fn = reinterpret_cast<RegisterFn>(reinterpret_cast<void*>(::GetProcAddress(module.get(), name)));
-    return fn ? fn() : E_FAIL;
-}
-
-std::string ReadText(const std::wstring& path) {
-    std::vector<unsigned char> bytes;
-    if (!ReadFileBytes(path, bytes, 1 << 24)) return std::string();
-    return std::string(bytes.begin(), bytes.end());
-}
 
 class PlayerStart : public ::testing::Test {
 protected:
@@ -47,14 +32,14 @@ protected:
         ::SetEnvironmentVariableW(L"VEXA_PLAYER_LOG", nullptr);
         // Leave the class as the other tests expect to find it: registered
         // from the release folder.
-        CallControlExport(m_folder + L"VEXAPlayer.ocx", "DllUnregisterServer");
+        CallServerExport(m_folder + L"VEXAPlayer.ocx", "DllUnregisterServer");
     }
     static std::wstring Name() {
         const char* n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         return std::wstring(n, n + strlen(n));
     }
-    void Register() { ASSERT_EQ(CallControlExport(m_folder + L"VEXAPlayer.ocx", "DllRegisterServer"), S_OK); }
-    void Unregister() { CallControlExport(m_folder + L"VEXAPlayer.ocx", "DllUnregisterServer"); }
+    void Register() { ASSERT_EQ(CallServerExport(m_folder + L"VEXAPlayer.ocx", "DllRegisterServer"), S_OK); }
+    void Unregister() { CallServerExport(m_folder + L"VEXAPlayer.ocx", "DllUnregisterServer"); }
 
     // Starts the player and expects exactly one message box with `text`,
     // then the process ends with code 0.
@@ -86,7 +71,7 @@ TEST_F(PlayerStart, WithoutAnArgumentItOnlySaysSo) {
     Register();
     ExpectOnlyMessage(L"", L"不允许用这种方式打开");
     // The control was never made.
-    EXPECT_EQ(ReadText(m_log), "");
+    EXPECT_EQ(ReadLogText(m_log), "");
 }
 
 TEST_F(PlayerStart, NullOpensTheWindowAndPlaysNothing) {
@@ -100,14 +85,14 @@ TEST_F(PlayerStart, NullOpensTheWindowAndPlaysNothing) {
     EXPECT_EQ(rc.right - rc.left, 528);
     EXPECT_EQ(rc.bottom - rc.top, 372);
     // The control is up: it said "Login..." and then had its name list.
-    ASSERT_TRUE(PumpUntil([&] { return ReadText(m_log).find("Name List OK!") != std::string::npos; }, 15000));
-    EXPECT_EQ(ReadText(m_log).find("call 12"), std::string::npos) << ReadText(m_log);
+    ASSERT_TRUE(PumpUntil([&] { return ReadLogText(m_log).find("Name List OK!") != std::string::npos; }, 15000));
+    EXPECT_EQ(ReadLogText(m_log).find("call 12"), std::string::npos) << ReadLogText(m_log);
     // Closing stops the control and ends the process.
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
     DWORD code = 1;
     ASSERT_TRUE(player.WaitExit(15000, &code));
     EXPECT_EQ(code, 0u);
-    EXPECT_NE(ReadText(m_log).find("call 13"), std::string::npos);
+    EXPECT_NE(ReadLogText(m_log).find("call 13"), std::string::npos);
 }
 
 // The power and screen-saver time-outs are back once the window has closed.
@@ -133,8 +118,8 @@ TEST_F(PlayerStart, AQuotedArgumentKeepsItsQuotesAndPlaysAtOnce) {
     TestProcess player;
     ASSERT_TRUE(player.Start(m_folder + L"VEXAPlayer.exe", L"\"cctv 1\"", m_folder));
     ASSERT_NE(WaitForPlayerWindow(player.Pid()), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ReadText(m_log).find("call 12") != std::string::npos; }, 15000));
-    EXPECT_NE(ReadText(m_log).find("call 12 \"\\\"cctv 1\\\"\" -> true"), std::string::npos) << ReadText(m_log);
+    ASSERT_TRUE(PumpUntil([&] { return ReadLogText(m_log).find("call 12") != std::string::npos; }, 15000));
+    EXPECT_NE(ReadLogText(m_log).find("call 12 \"\\\"cctv 1\\\"\" -> true"), std::string::npos) << ReadLogText(m_log);
     player.Kill();
 }
 
@@ -154,7 +139,7 @@ TEST_F(PlayerStart, PlayingFitsTheWindowToTheVideoAndMiniModeShrinksIt) {
         },
         20000))
         << rc.right - rc.left << " x " << rc.bottom - rc.top;
-    ASSERT_TRUE(PumpUntil([&] { return ReadText(m_log).find("frame") != std::string::npos || true; }, 100));
+    ASSERT_TRUE(PumpUntil([&] { return ReadLogText(m_log).find("frame") != std::string::npos || true; }, 100));
     FlushPainting(player.Pid());
     CaptureWindow(window, BuildPath(L"screenshot-player.png"));
 
@@ -215,8 +200,8 @@ TEST_F(PlayerStart, TheLaunchersLiveTvTileStartsThePlayer) {
     ASSERT_TRUE(::QueryFullProcessImageNameW(process.get(), 0, image, &size));
     EXPECT_EQ(_wcsicmp(image, (program + L"tv\\VEXAPlayer.exe").c_str()), 0) << image;
     // "NULL": the control comes up and plays nothing.
-    ASSERT_TRUE(PumpUntil([&] { return ReadText(m_log).find("Name List OK!") != std::string::npos; }, 15000));
-    EXPECT_EQ(ReadText(m_log).find("call 12"), std::string::npos);
+    ASSERT_TRUE(PumpUntil([&] { return ReadLogText(m_log).find("Name List OK!") != std::string::npos; }, 15000));
+    EXPECT_EQ(ReadLogText(m_log).find("call 12"), std::string::npos);
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
     EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 15000));
 }
@@ -246,7 +231,7 @@ TEST_F(PlayerStart, AFailingRegistrationProgramRunsOnceAndThePlayerStops) {
     ::SetEnvironmentVariableW(L"VEXA_REGISTRAR_LOG", runs.c_str());
     ExpectOnlyMessage(L"NULL", L"The VEXAZepPlayer.ocx \n have not been registed!");
     ::SetEnvironmentVariableW(L"VEXA_REGISTRAR_LOG", nullptr);
-    EXPECT_EQ(ReadText(runs), "run\r\n");
+    EXPECT_EQ(ReadLogText(runs), "run\r\n");
 }
 
 TEST_F(PlayerStart, AMissingSkinIsToldAndThePlayerEnds) {

@@ -10,6 +10,7 @@
 #include "framework/ModulePath.h"
 #include "framework/Text.h"
 #include "player/resource.h"
+#include "tests/player/PlayerTestSupport.h"
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
@@ -24,22 +25,9 @@
 namespace vexa {
 namespace {
 
+using test::CallServerExport;
 using test::PumpUntil;
-using RegisterFn = HRESULT(STDAPICALLTYPE*)();
-
-HRESULT CallExport(const std::wstring& path, const char* name) {
-    UniqueModule module(::LoadLibraryW(path.c_str()));
-    if (!module) return E_FAIL;
-    auto fn = reinterpret_cast<RegisterFn>(reinterpret_cast<void*>(::GetProcAddress(module.get(), name)));
-    return fn ? fn() : E_FAIL;
-}
-
-std::string ReadText(const std::wstring& path) {
-    std::vector<unsigned char> bytes;
-    if (!ReadFileBytes(path, bytes, 1 << 24)) return std::string();
-    return std::string(bytes.begin(), bytes.end());
-}
-
+using test::ReadLogText;
 // Position of `line` in the log at or after `from`; npos when missing.
 size_t Find(const std::string& log, const std::string& line, size_t from = 0) { return log.find(line, from); }
 
@@ -52,12 +40,12 @@ RECT WindowRect(HWND hwnd) {
 class PlayerWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(CallExport(test::BuildPath(L"components\\VEXAPlayer.ocx"), "DllRegisterServer"), S_OK);
-        ASSERT_EQ(CallExport(test::BuildPath(L"components\\vexaflash-standin.ocx"), "DllRegisterServer"), S_OK);
+        ASSERT_EQ(CallServerExport(test::BuildPath(L"components\\VEXAPlayer.ocx"), "DllRegisterServer"), S_OK);
+        ASSERT_EQ(CallServerExport(test::BuildPath(L"components\\vexaflash-standin.ocx"), "DllRegisterServer"), S_OK);
     }
     static void TearDownTestSuite() {
-        CallExport(test::BuildPath(L"components\\vexaflash-standin.ocx"), "DllUnregisterServer");
-        CallExport(test::BuildPath(L"components\\VEXAPlayer.ocx"), "DllUnregisterServer");
+        CallServerExport(test::BuildPath(L"components\\vexaflash-standin.ocx"), "DllUnregisterServer");
+        CallServerExport(test::BuildPath(L"components\\VEXAPlayer.ocx"), "DllUnregisterServer");
     }
 
     void SetUp() override {
@@ -81,8 +69,8 @@ protected:
         ::SetEnvironmentVariableW(L"VEXA_FLASH_LOG", nullptr);
     }
 
-    std::string Log() const { return ReadText(m_playerLog); }
-    std::string FlashLog() const { return ReadText(m_flashLog); }
+    std::string Log() const { return ReadLogText(m_playerLog); }
+    std::string FlashLog() const { return ReadLogText(m_flashLog); }
     void Command(int id) { ::SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     void PlayAndWaitForFit(const std::wstring& id, int width, int height) {
         m_dialog->SetPlayId(id);

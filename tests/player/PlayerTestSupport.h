@@ -1,0 +1,30 @@
+// What the player's tests share: registering the stand-in controls and
+// reading the logs they write.
+#pragma once
+
+#include "framework/FileBytes.h"
+#include "framework/Handles.h"
+
+#include <string>
+#include <vector>
+
+namespace vexa::test {
+
+// Calls a self-registration export (DllRegisterServer, DllUnregisterServer)
+// of the in-process server at `path`.
+inline HRESULT CallServerExport(const std::wstring& path, const char* name) {
+    using RegisterFn = HRESULT(STDAPICALLTYPE*)();
+    UniqueModule module(::LoadLibraryW(path.c_str()));
+    if (!module) return E_FAIL;
+    auto fn = reinterpret_cast<RegisterFn>(reinterpret_cast<void*>(::GetProcAddress(module.get(), name)));
+    return fn ? fn() : E_FAIL;
+}
+
+// The whole of a log file; empty when there is none.
+inline std::string ReadLogText(const std::wstring& path) {
+    std::vector<unsigned char> bytes;
+    if (!ReadFileBytes(path, bytes, 1 << 24)) return std::string();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace vexa::test
