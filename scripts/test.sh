@@ -28,6 +28,13 @@ cmake --build "$build"
 source "$top/scripts/xvfb.sh"
 export WINEPREFIX="$build/wineprefix"
 trap 'wineserver -k 2>/dev/null || true; kill ${_vexa_xvfb_pid:-} 2>/dev/null || true' EXIT
+# The prefix's server and its background processes start here, outside
+# ctest, with nothing of ctest's open: started by the first test, they would
+# keep that test's output (and so the test) open until the last test ended,
+# and a long suite would then time that first test out.
+wineserver -k 2>/dev/null || true
+wineserver -p
+WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 echo "[test] Windows tests under Wine"
 cd "$build"
 ctest --output-on-failure -j2

@@ -15,6 +15,13 @@ TEST_F(NoticeTest, RisesAtTheRightOfTheWorkAreaAndSinksBack) {
     EXPECT_FALSE(::IsWindowVisible(notice->GetHwnd())) << "built hidden";
     EXPECT_TRUE(::GetWindowLongPtrW(notice->GetHwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
 
+    // Another window of the program is active while the notice rises; it
+    // stays so (the foreground is not left empty for the system to hand
+    // to whatever top-level window it likes).
+    ::SetWindowPos(m_owner.GetHwnd(), nullptr, 0, 0, 10, 10, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ::SetForegroundWindow(m_owner.GetHwnd());
+    ASSERT_EQ(::GetForegroundWindow(), m_owner.GetHwnd());
+
     // Rising: 5 pixels a tick, the full 242 x 160 window, its top never
     // above the final place.
     notice->Show();
@@ -37,7 +44,7 @@ TEST_F(NoticeTest, RisesAtTheRightOfTheWorkAreaAndSinksBack) {
     EXPECT_EQ(rc.bottom, 733);
     EXPECT_TRUE(::IsWindowVisible(notice->GetHwnd()));
     EXPECT_TRUE(::GetWindowLongPtrW(notice->GetHwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_NE(::GetForegroundWindow(), notice->GetHwnd()) << "the notice never takes the activation";
+    EXPECT_EQ(::GetForegroundWindow(), m_owner.GetHwnd()) << "the notice never takes the activation";
 
     // The display time ends (delivered here): it sinks with its bottom on
     // the base line and is destroyed; the owner is told once.
