@@ -5,9 +5,29 @@
 #include "tests/support/HttpTestServer.h"
 
 #include <thread>
+#include <vector>
 
 namespace vexa::test {
 namespace {
+
+std::vector<HWND> g_activatedWindows;
+
+// WH_CALLWNDPROC hook of this thread: which windows are told they become
+// active.
+LRESULT CALLBACK RecordActivation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION) {
+        const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (call->message == WM_ACTIVATE && LOWORD(call->wParam) != WA_INACTIVE)
+            g_activatedWindows.push_back(call->hwnd);
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct HookCloser {
+    static HHOOK Empty() noexcept { return nullptr; }
+    static void Close(HHOOK hook) noexcept { ::UnhookWindowsHookEx(hook); }
+};
+using UniqueHookForTest = UniqueResource<HHOOK, HookCloser>;
 
 TEST_F(NoticeTest, RisesAtTheRightOfTheWorkAreaAndSinksBack) {
     CPopMsgDlg* notice = Build(Item("标题"));
@@ -15,12 +35,12 @@ TEST_F(NoticeTest, RisesAtTheRightOfTheWorkAreaAndSinksBack) {
     EXPECT_FALSE(::IsWindowVisible(notice->GetHwnd())) << "built hidden";
     EXPECT_TRUE(::GetWindowLongPtrW(notice->GetHwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
 
-    // Another window of the program is active while the notice rises; it
-    // stays so (the foreground is not left empty for the system to hand
-    // to whatever top-level window it likes).
-    ::SetWindowPos(m_owner.GetHwnd(), nullptr, 0, 0, 10, 10, SWP_NOZORDER | SWP_SHOWWINDOW);
-    ::SetForegroundWindow(m_owner.GetHwnd());
-    ASSERT_EQ(::GetForegroundWindow(), m_owner.GetHwnd());
+    // Every activation the notice is told of while it rises is recorded.
+    // (The desktop's foreground window is no measure: other programs, such
+    // as tests running beside this one, move it as they come and go.)
+    g_activatedWindows.clear();
+    UniqueHookForTest hook(::SetWindowsHookExW(WH_CALLWNDPROC, RecordActivation, nullptr, ::GetCurrentThreadId()));
+    ASSERT_TRUE(hook);
 
     // Rising: 5 pixels a tick, the full 242 x 160 window, its top never
     // above the final place.
@@ -44,7 +64,9 @@ TEST_F(NoticeTest, RisesAtTheRightOfTheWorkAreaAndSinksBack) {
     EXPECT_EQ(rc.bottom, 733);
     EXPECT_TRUE(::IsWindowVisible(notice->GetHwnd()));
     EXPECT_TRUE(::GetWindowLongPtrW(notice->GetHwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_EQ(::GetForegroundWindow(), m_owner.GetHwnd()) << "the notice never takes the activation";
+    hook.reset();
+    for (HWND activated : g_activatedWindows)
+        EXPECT_NE(activated, notice->GetHwnd()) << "the notice never takes the activation";
 
     // The display time ends (delivered here): it sinks with its bottom on
     // the base line and is destroyed; the owner is told once.
