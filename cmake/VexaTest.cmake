@@ -8,6 +8,13 @@
 #                 [RESOURCE_LOCK lock...] [RUN_SERIAL]
 #                 [ENVIRONMENT VAR=value...] [WORKING_DIRECTORY folder])
 #
+# Shared lock names: "installation" (classes registered in the prefix and
+# the installer's folders), "click_count_port" (port 80), "url_handlers"
+# (the prefix's http handler), "notices" (the notice place on the screen)
+# and "screen" (tests that read what is on the screen, through screenshots
+# or the window under the pointer, and tests that put top-most or
+# full-screen windows over it).
+#
 # Choose the timeout from the measured run time: about three times the
 # normal time, and for programs run under Wine never under 180 seconds (a
 # cold Wine start on a loaded two-core machine has taken 45 of them).
