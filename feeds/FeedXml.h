@@ -51,6 +51,21 @@ inline bool LoadFile(TiXmlDocument& document, const char* fileName, std::string&
     return LoadBytes(document, bytes, error);
 }
 
+// Runs `clear`, parses with `load` into a fresh document and hands it to
+// `read`. Anything thrown (out of memory while copying texts) runs `clear`
+// again, so no half-read records survive.
+template <typename Load, typename Read, typename Clear>
+bool GuardedLoad(Load load, Read read, Clear clear) {
+    clear();
+    try {
+        TiXmlDocument document;
+        return load(document) && read(document);
+    } catch (...) {
+        clear();
+        return false;
+    }
+}
+
 // The text of an element: the value of its first child node. Null for an
 // element without any child node, which the readers pass over.
 inline const char* ElementText(const TiXmlElement& element) {

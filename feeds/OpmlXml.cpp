@@ -52,26 +52,15 @@ void COpmlXml::Clear() {
 }
 
 bool COpmlXml::LoadXml(const char* fileName) {
-    Clear();
-    try {
-        TiXmlDocument document;
-        return feedxml::LoadFile(document, fileName, m_strError) && ReadDocument(document);
-    } catch (...) {
-        // Out of memory while copying texts: no half-read list survives.
-        Clear();
-        return false;
-    }
+    return feedxml::GuardedLoad(
+        [&](TiXmlDocument& document) { return feedxml::LoadFile(document, fileName, m_strError); },
+        [&](const TiXmlDocument& document) { return ReadDocument(document); }, [&] { Clear(); });
 }
 
 bool COpmlXml::LoadXmlBytes(const std::string& bytes) {
-    Clear();
-    try {
-        TiXmlDocument document;
-        return feedxml::LoadBytes(document, bytes, m_strError) && ReadDocument(document);
-    } catch (...) {
-        Clear();
-        return false;
-    }
+    return feedxml::GuardedLoad(
+        [&](TiXmlDocument& document) { return feedxml::LoadBytes(document, bytes, m_strError); },
+        [&](const TiXmlDocument& document) { return ReadDocument(document); }, [&] { Clear(); });
 }
 
 bool COpmlXml::NameIs(const char* name, int slot) const {

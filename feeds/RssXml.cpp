@@ -45,26 +45,15 @@ void CRssXml::Clear() {
 }
 
 bool CRssXml::LoadXml(const char* fileName) {
-    Clear();
-    try {
-        TiXmlDocument document;
-        return feedxml::LoadFile(document, fileName, m_strError) && ReadDocument(document);
-    } catch (...) {
-        // Out of memory while copying texts: nothing half-read survives.
-        Clear();
-        return false;
-    }
+    return feedxml::GuardedLoad(
+        [&](TiXmlDocument& document) { return feedxml::LoadFile(document, fileName, m_strError); },
+        [&](const TiXmlDocument& document) { return ReadDocument(document); }, [&] { Clear(); });
 }
 
 bool CRssXml::LoadXmlBytes(const std::string& bytes) {
-    Clear();
-    try {
-        TiXmlDocument document;
-        return feedxml::LoadBytes(document, bytes, m_strError) && ReadDocument(document);
-    } catch (...) {
-        Clear();
-        return false;
-    }
+    return feedxml::GuardedLoad(
+        [&](TiXmlDocument& document) { return feedxml::LoadBytes(document, bytes, m_strError); },
+        [&](const TiXmlDocument& document) { return ReadDocument(document); }, [&] { Clear(); });
 }
 
 bool CRssXml::ReadDocument(const TiXmlDocument& document) {
