@@ -235,7 +235,9 @@ TEST_F(PlayerWindow, TheSystemMenuOpensTheAboutBox) {
     std::thread closer([&] {
         const ULONGLONG deadline = ::GetTickCount64() + 10000;
         while (::GetTickCount64() < deadline) {
-            if (HWND box = ::FindWindowW(L"#32770", L"关于 VEXAPlayer")) {
+            // Read once it is shown: before that its controls may not all exist.
+            HWND box = ::FindWindowW(L"#32770", L"关于 VEXAPlayer");
+            if (box && ::IsWindowVisible(box)) {
                 wchar_t text[64] = {};
                 for (HWND item = ::GetWindow(box, GW_CHILD); item; item = ::GetWindow(item, GW_HWNDNEXT)) {
                     ::GetWindowTextW(item, text, 64);
