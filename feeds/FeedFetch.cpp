@@ -4,7 +4,7 @@
 
 #include "framework/FileOps.h"
 #include "service/ServiceRules.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <tinyxml.h>
 

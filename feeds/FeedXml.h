@@ -3,7 +3,7 @@
 // reader convention. Private to the feed readers; portable.
 #pragma once
 
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "service/XmlReader.h"
 
 #include <tinyxml.h>

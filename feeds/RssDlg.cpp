@@ -13,7 +13,7 @@
 #include "service/ServiceRules.h"
 #include "service/TileListDlg.h"
 #include "service/UpdateService.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "skin/SkinImage.h"
 
 #include <algorithm>

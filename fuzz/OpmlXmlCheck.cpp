@@ -7,7 +7,7 @@
 #include "feeds/FeedRules.h"
 #include "feeds/OpmlXml.h"
 #include "fuzz/FuzzCheck.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <tinyxml.h>
 

@@ -5,7 +5,7 @@
 // are plain keys, never a record that fails to load.
 #include "feeds/PopedXml.h"
 #include "fuzz/FuzzCheck.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <tinyxml.h>
 

@@ -7,7 +7,7 @@
 #include "feeds/GmtTime.h"
 #include "feeds/RssXml.h"
 #include "fuzz/FuzzCheck.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <tinyxml.h>
 

@@ -3,7 +3,7 @@
 // it leaves behind, also after a failed parse). A text the gate lets through
 // parses as TinyXML parses it, and nothing of a refused text stays.
 #include "fuzz/FuzzCheck.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <tinyxml.h>
 

@@ -5,7 +5,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "service/ContentXml.h"
 #include "service/UpdateXml.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <tinyxml.h>
 

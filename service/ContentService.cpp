@@ -5,7 +5,7 @@
 #include "service/ClickCount.h"
 #include "framework/FileOps.h"
 #include "service/ServiceRules.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <tinyxml.h>
 

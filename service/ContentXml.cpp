@@ -2,7 +2,7 @@
 // server address; and the check that downloaded XML files parse.
 #include "service/ContentXml.h"
 
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <cstring>
 

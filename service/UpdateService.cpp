@@ -11,7 +11,7 @@
 #include "service/ServiceMessages.h"
 #include "service/ServiceRules.h"
 #include "service/UpdateProgressDlg.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

@@ -2,7 +2,7 @@
 // check the root's name, then walk the item elements into records.
 #include "service/XmlReader.h"
 
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <cstdint>
 #include <limits>

@@ -4,7 +4,7 @@
 #include "service/HttpFetch.h"
 
 #include "framework/FileBytes.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "framework/ModulePath.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/MessageBoxAnswerer.h"

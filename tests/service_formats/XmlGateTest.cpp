@@ -4,7 +4,7 @@
 // 100 000 levels deep on a thread with a small stack.
 #include "service/ContentXml.h"
 #include "service/UpdateXml.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/portable/SmallStack.h"
 #include "tests/service_formats/ReaderTestFiles.h"

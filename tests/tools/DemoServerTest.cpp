@@ -2,7 +2,7 @@
 // answer carries a Date header the platform reads, and the live feed's
 // items are always newer than the Date of the same answer.
 #include "framework/FileOps.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
 #include "tools/demo_feeds/LiveFeed.h"

@@ -6,7 +6,7 @@
 #include "framework/FileOps.h"
 #include "framework/Text.h"
 #include "service/ServiceRules.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "tests/support/Processes.h"
 #include "tools/demo_feeds/LiveFeed.h"
 #include "tools/publisher/Publisher.h"

@@ -8,7 +8,7 @@
 #include "framework/Text.h"
 #include "service/ContentXml.h"
 #include "service/ServiceRules.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "tools/demo_feeds/FeedList.h"
 
 #include <windows.h>

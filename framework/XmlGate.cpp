@@ -4,7 +4,7 @@
 // explicit stack. A token therefore ends exactly where TinyXML ends it,
 // whatever odd bytes it holds (a UTF-8 lead byte swallowing a '<', an
 // entity, a quote), and the count cannot fall behind TinyXML's recursion.
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 
 #include <tinyxml.h>
 
