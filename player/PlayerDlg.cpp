@@ -32,12 +32,24 @@ constexpr DISPID kDispVideoWidth = 18;
 constexpr DISPID kDispSetFullScreen = 19;
 constexpr DISPID kDispIsFullScreen = 20;
 constexpr DISPID kDispPrepare = 27;
+constexpr DISPID kDispChannelState = 25;
+constexpr DISPID kDispChannelNumber = 26;
 constexpr DISPID kDispBuffer = 7;
 constexpr DISPID kDispStatusEvent = 1;
 constexpr DISPID kDispLoadMovie = 142;
 
 // Timers of the window.
+constexpr UINT_PTR kTimerCreatePanel = 1;
+constexpr UINT_PTR kTimerPlacePanel = CChannelPanel::kPlayerTimerPlace;
 constexpr UINT_PTR kTimerFitVideo = 3;
+constexpr UINT_PTR kTimerVideoClick = 6;
+constexpr UINT kPanelMs = 10;
+constexpr UINT kVideoClickMs = 400;
+// The visible part of the panel starts this far above the window's bottom.
+constexpr int kPanelRise = 55;
+// When the panel is made, its top stands this far above the window's
+// bottom, plus its height.
+constexpr int kPanelFirstRise = 44;
 constexpr UINT_PTR kTimerShowPlayer = 4;
 constexpr UINT_PTR kTimerBuffer = 5;
 constexpr UINT kFitVideoMs = 200;
@@ -199,6 +211,15 @@ bool CZepPlayer::IsFullScreen() {
     CVariant result;
     return SUCCEEDED(Invoke(kDispIsFullScreen, {}, &result)) && result.AsBool();
 }
+std::wstring CZepPlayer::ChannelState(const std::wstring& playId) {
+    CVariant result;
+    return SUCCEEDED(Invoke(kDispChannelState, {CVariant(playId.c_str())}, &result)) ? result.AsString()
+                                                                                     : std::wstring();
+}
+long CZepPlayer::ChannelNumber(const std::wstring& playId) {
+    CVariant result;
+    return SUCCEEDED(Invoke(kDispChannelNumber, {CVariant(playId.c_str())}, &result)) ? result.AsLong() : 0;
+}
 void CZepPlayer::PrepareToPlay() {
     CVariant ignored;
     Invoke(kDispPrepare, {}, &ignored);
@@ -250,7 +271,7 @@ BOOL CPlayerDlg::OnInitDialog() {
     }
     m_power.SwitchOff();
 
-    m_strFolder = GetModulePath();
+    if (m_strFolder.empty()) m_strFolder = GetModulePath();
     m_strLogoPath = m_strFolder + L"VEXAOlympicsLive_NorvelLogo.swf";
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, kPlayerWidth, kPlayerHeight, SWP_NOMOVE | SWP_NOZORDER);
     CreateButtons();
@@ -282,6 +303,8 @@ BOOL CPlayerDlg::OnInitDialog() {
     LayOut();
     ToggleTopmost();  // the player starts on top
     ::ShowWindow(m_hWnd, SW_SHOW);
+    // The channel panel comes once the window is up.
+    SetWindowTimer(m_hWnd, kTimerCreatePanel, kPanelMs);
     return TRUE;
 }
 
@@ -401,7 +424,7 @@ void CPlayerDlg::OnCommand(int id) {
 void CPlayerDlg::Play() {
     if (m_strPlayId.empty()) {
         // Nothing chosen yet: the channel panel opens so the user can pick.
-        // (The window has no channel panel of its own yet.)
+        if (!m_bMini && !m_bMaximized) TogglePanel();
         return;
     }
     m_player.Stop();
@@ -463,6 +486,7 @@ void CPlayerDlg::ToggleMaximize() {
         ::SetWindowPos(m_hWnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         m_bMaximized = true;
+        ShowPanel(false);
         ::EnableWindow(Button(IDC_BTN_MINIMODE).GetHwnd(), FALSE);
         SetGripsEnabled(false);
         SetButtonLook(IDC_BTN_MAXIMIZE, POINT{276, 61}, POINT{165, 61}, POINT{276, 33}, L"还原");
@@ -471,6 +495,7 @@ void CPlayerDlg::ToggleMaximize() {
         ::SetWindowPos(m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         m_bMaximized = false;
+        if (!m_bMini) ShowPanel(true);
         ::EnableWindow(Button(IDC_BTN_MINIMODE).GetHwnd(), TRUE);
         SetGripsEnabled(true);
         const ButtonSpec& spec = SpecOf(IDC_BTN_MAXIMIZE);
@@ -500,6 +525,7 @@ void CPlayerDlg::ToggleMini() {
     }
     ::SetWindowPos(m_hWnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowPanel(!m_bMini);
     for (CBorderButton& grip : m_grips) grip.SetMinimumWidth(m_bMini ? kPlayerMiniMinWidth : kPlayerMinWidth);
     LayOut();
 }
@@ -532,6 +558,19 @@ void CPlayerDlg::FitToVideo() {
 
 void CPlayerDlg::OnTimer(UINT_PTR id) {
     switch (id) {
+    case kTimerCreatePanel:
+        KillWindowTimer(m_hWnd, kTimerCreatePanel);
+        CreatePanel();
+        break;
+    case kTimerPlacePanel:
+        KillWindowTimer(m_hWnd, kTimerPlacePanel);
+        PlacePanel();
+        break;
+    case kTimerVideoClick:
+        KillWindowTimer(m_hWnd, kTimerVideoClick);
+        m_bClickPending = false;
+        TogglePanel();
+        break;
     case kTimerFitVideo:
         FitToVideo();
         break;
@@ -565,7 +604,10 @@ void CPlayerDlg::OnControlEvent(const std::wstring& message) {
         if (m_bNameListReceived) return;
         m_bNameListReceived = true;
         m_buffer.SetValue(100);
+        m_panel.SetNameListReceived();
+        if (!m_bMaximized && !m_bMini) TogglePanel();
         // The channel list's availability check starts here.
+        if (HasPanel()) m_panel.List().StartAvailabilityCheck(&m_player);
         ++m_nAvailabilityChecks;
     } else if (message.find(L"Area") != std::wstring::npos) {
         ::PostMessageW(m_hWnd, WM_PLAYER_AREA, 0, 0);
@@ -580,12 +622,62 @@ void CPlayerDlg::OnGripSize(const RECT& rect) {
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
+// --- the channel panel -------------------------------------------------------------
+
+void CPlayerDlg::CreatePanel() {
+    if (HasPanel()) return;
+    if (!m_strServer.empty()) m_panel.SetServer(m_strServer);
+    m_panel.SetProgramFolder(m_strFolder);
+    if (!m_panel.Create(m_hWnd)) return;
+    if (m_bNameListReceived) m_panel.SetNameListReceived();
+    // Centred under the window, its top the panel's height and 44 pixels
+    // above the window's bottom, closed: only its rail shows.
+    RECT rc{};
+    ::GetWindowRect(m_hWnd, &rc);
+    const int left = rc.left + ((rc.right - rc.left) - CChannelPanel::kWidth) / 2;
+    const int top = rc.bottom - CChannelPanel::kHeight - kPanelFirstRise;
+    m_panel.ClipToRows(CChannelPanel::kTravel);
+    ::SetWindowPos(m_panel.GetHwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!m_bMini && !m_bMaximized) ::ShowWindow(m_panel.GetHwnd(), SW_SHOWNA);
+    SetWindowTimer(m_hWnd, kTimerPlacePanel, kPanelMs);
+    if (m_bNameListReceived) m_panel.List().StartAvailabilityCheck(&m_player);
+}
+
+RECT CPlayerDlg::PanelPlace() const {
+    RECT rc{};
+    ::GetWindowRect(m_hWnd, &rc);
+    const int left = rc.left + ((rc.right - rc.left) - CChannelPanel::kWidth) / 2;
+    // The visible part starts 55 pixels above the window's bottom edge.
+    const int hidden = m_panel.IsOpen() ? 0 : CChannelPanel::kTravel;
+    const int top = rc.bottom - kPanelRise - hidden;
+    return RECT{left, top, left + CChannelPanel::kWidth, top + CChannelPanel::kHeight};
+}
+
+void CPlayerDlg::PlacePanel() {
+    if (!HasPanel() || m_panel.IsSliding()) return;
+    const RECT place = PanelPlace();
+    ::SetWindowPos(m_panel.GetHwnd(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPlayerDlg::ShowPanel(bool show) {
+    if (HasPanel()) ::ShowWindow(m_panel.GetHwnd(), show ? SW_SHOWNA : SW_HIDE);
+}
+
+void CPlayerDlg::TogglePanel() {
+    if (HasPanel()) ::SendMessageW(m_panel.GetHwnd(), WM_PLAYER_TOGGLEPANEL, 0, 0);
+}
+
 void CPlayerDlg::ShowAbout() {
     CDialog about(IDD_ABOUTBOX);
     about.DoModal(m_hWnd);
 }
 
 void CPlayerDlg::OnDestroy() {
+    KillWindowTimer(m_hWnd, kTimerCreatePanel);
+    KillWindowTimer(m_hWnd, kTimerPlacePanel);
+    KillWindowTimer(m_hWnd, kTimerVideoClick);
+    // The panel's list asks the player control about channels: it goes first.
+    if (HasPanel()) ::DestroyWindow(m_panel.GetHwnd());
     KillWindowTimer(m_hWnd, kTimerFitVideo);
     KillWindowTimer(m_hWnd, kTimerBuffer);
     KillWindowTimer(m_hWnd, kTimerShowPlayer);
@@ -601,9 +693,29 @@ bool CPlayerDlg::PreTranslateMessage(MSG& msg) {
         if (m_player.IsFullScreen()) m_player.SetFullScreen(false);
         return true;
     }
+    const bool onVideo = m_player.GetHwnd() && (msg.hwnd == m_player.GetHwnd() || ::IsChild(m_player.GetHwnd(), msg.hwnd));
+    if (msg.message == WM_LBUTTONDOWN) {
+        KillWindowTimer(m_hWnd, kTimerVideoClick);
+        m_bPressOnVideo = onVideo;
+        return false;
+    }
+    // A single click on the video opens or closes the panel after 400 ms,
+    // unless a second click cancels it.
+    if (msg.message == WM_LBUTTONUP && m_bPressOnVideo) {
+        m_bPressOnVideo = false;
+        if (!m_bMini && !m_bMaximized && HasPanel() && !m_player.IsFullScreen()) {
+            m_bClickPending = !m_bClickPending;
+            if (m_bClickPending)
+                SetWindowTimer(m_hWnd, kTimerVideoClick, kVideoClickMs);
+            else
+                KillWindowTimer(m_hWnd, kTimerVideoClick);
+        }
+        return false;
+    }
     // A double click on the video switches full screen on.
-    if (msg.message == WM_LBUTTONDBLCLK && m_player.GetHwnd() &&
-        (msg.hwnd == m_player.GetHwnd() || ::IsChild(m_player.GetHwnd(), msg.hwnd))) {
+    if (msg.message == WM_LBUTTONDBLCLK && onVideo) {
+        KillWindowTimer(m_hWnd, kTimerVideoClick);
+        m_bClickPending = false;
         m_player.SetFullScreen(true);
         return true;
     }
@@ -655,11 +767,17 @@ bool CPlayerDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& 
         OnTimer(wParam);
         result = 0;
         return true;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
+        // Without full-window dragging only an outline moves: the panel
+        // takes the focus meanwhile and follows once the drag ends.
+        BOOL fullDrag = TRUE;
+        ::SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &fullDrag, 0);
+        if (!fullDrag && HasPanel()) FocusWindow(m_panel.GetHwnd());
         // Anywhere on the frame drags the window, unless it is maximised.
         if (!m_bMaximized) ::SendMessageW(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
         result = 0;
         return true;
+    }
     case WM_LBUTTONDBLCLK:
         if (GET_Y_LPARAM(lParam) < kTitleBand) ToggleMaximize();
         result = 0;
@@ -679,6 +797,12 @@ bool CPlayerDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& 
     }
     case WM_SIZE:
         LayOut();
+        if (HasPanel()) SetWindowTimer(m_hWnd, kTimerPlacePanel, kPanelMs);
+        return false;
+    case WM_MOVE:
+    case WM_DISPLAYCHANGE:
+        // The panel follows the window.
+        if (HasPanel()) SetWindowTimer(m_hWnd, kTimerPlacePanel, kPanelMs);
         return false;
     case WM_PLAYER_VOLUME:
         if (lParam) m_player.SetVolume(*reinterpret_cast<const int*>(lParam));
@@ -690,6 +814,7 @@ bool CPlayerDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& 
         result = 0;
         return true;
     case WM_PLAYER_PLAYLIST:
+        if (HasPanel()) m_strPlayId = m_panel.List().PlayId();
         Play();
         result = 0;
         return true;

@@ -7,6 +7,7 @@
 #include "framework/AxHost.h"
 #include "framework/Dialog.h"
 #include "framework/Handles.h"
+#include "player/ChannelPanel.h"
 #include "player/PlayerRules.h"
 #include "player/PlayerWidgets.h"
 #include "skin/SkinButton.h"
@@ -17,7 +18,7 @@
 namespace vexa {
 
 // Window -> channel panel: open or close it.
-constexpr UINT WM_PLAYER_TOGGLEPANEL = WM_USER + 117;
+constexpr UINT WM_PLAYER_TOGGLEPANEL = WM_PANEL_TOGGLE;
 // Channel list -> window: play the list's current play id.
 constexpr UINT WM_PLAYER_PLAYLIST = WM_USER + 26;
 
@@ -40,8 +41,10 @@ private:
 };
 
 // The player control's wrapper: its calls by dispatch id.
-class CZepPlayer : public CAxHost {
+class CZepPlayer : public CAxHost, public IChannelStates {
 public:
+    std::wstring ChannelState(const std::wstring& playId) override;  // 25
+    long ChannelNumber(const std::wstring& playId) override;         // 26
     bool Play(const std::wstring& playId);  // 12
     void Stop();                             // 13
     void SetVolume(long volume);             // 14
@@ -78,6 +81,17 @@ public:
     const std::wstring& PlayId() const noexcept { return m_strPlayId; }
     void SetPlayId(const std::wstring& id) { m_strPlayId = id; }
     int AvailabilityChecks() const noexcept { return m_nAvailabilityChecks; }
+    CChannelPanel& Panel() { return m_panel; }
+    bool HasPanel() const { return m_panel.IsWindow(); }
+    // The content server the panel's list and pages come from; the built-in
+    // one unless set before the window is created.
+    void SetContentServer(const std::string& host) { m_strServer = host; }
+    // The folder the panel keeps its "data\" in and reads "default.zss"
+    // from; the program's own unless set before the window is created.
+    void SetProgramFolder(const std::wstring& folder) { m_strFolder = folder; }
+    // Where the panel stands for the window's current place and the panel's
+    // state (screen coordinates of its whole window).
+    RECT PanelPlace() const;
     CBufferIndicator& Buffer() { return m_buffer; }
     CVolumeSlider& Volume() { return m_volume; }
     CBorderButton& GripAt(int index) { return m_grips[static_cast<size_t>(index)]; }
@@ -110,6 +124,10 @@ private:
     void OnTimer(UINT_PTR id);
     void OnControlEvent(const std::wstring& message);
     void OnGripSize(const RECT& rect);
+    void CreatePanel();
+    void PlacePanel();
+    void ShowPanel(bool show);
+    void TogglePanel();
     void Play();
     void StopPlaying();
     void ToggleMute();
@@ -132,8 +150,10 @@ private:
     CBufferIndicator m_buffer;
     std::array<CBorderButton, 8> m_grips;
     CPowerSettings m_power;
+    CChannelPanel m_panel;
 
     std::wstring m_strCommandLine;
+    std::string m_strServer;
     std::wstring m_strFolder;
     std::wstring m_strLogoPath;
     std::wstring m_strPlayId;

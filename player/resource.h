@@ -8,6 +8,8 @@
 // Dialog templates
 #define IDD_ABOUTBOX            100
 #define IDD_VEXAPLAYER_DIALOG   102
+#define IDD_CHANNELPANEL        129
+#define IDD_CHANNELLIST         134
 
 // Icon and strings
 #define IDR_MAINFRAME           128
@@ -31,3 +33,12 @@
 
 // System menu command of the about box
 #define IDM_ABOUTBOX            16
+
+// Controls of the channel panel
+#define IDC_PANEL_TOGGLE        1001
+#define IDC_TAB_HOTNEWS         1003
+#define IDC_TAB_PROGRAMLIST     1004
+#define IDC_TAB_CHAT            1005
+#define IDC_TAB_SCHEDULE        1006
+#define IDC_TAB_FILLER          1007
+#define IDC_PANEL_HTML          1008

@@ -78,10 +78,12 @@ else
     exit 1
 fi
 
-# On to the live player, as the Live TV tile starts it, here with a channel:
-# its control is not registered in this prefix yet, so the player first runs
-# the registration program beside it; 5 s after the play the test card shows.
-(cd "$demo/VEXA/tv" && wine VEXAPlayer.exe CCTV-1 >/dev/null 2>&1 &)
+# On to the live player, as the Live TV tile starts it: its control is not
+# registered in this prefix yet, so the player first runs the registration
+# program beside it. Once the control has its name list the channel panel
+# opens on the hot news with the server's channels; the driver plays the
+# first channel on the air, and 5 s later the test card shows.
+(cd "$demo/VEXA/tv" && wine VEXAPlayer.exe NULL >/dev/null 2>&1 &)
 placed=$(wine "$build/tools/vexademodriver.exe" --player yes --timeout 60 | grep '^player ' || true)
 if [ -n "$placed" ]; then
     read -r _ x y w h <<< "$placed"

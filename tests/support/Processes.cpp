@@ -145,7 +145,10 @@ void FlushPainting(DWORD pid) {
 
 bool CaptureWindow(HWND hwnd, const std::wstring& pngPath) {
     RECT rc{};
-    if (!::GetWindowRect(hwnd, &rc)) return false;
+    return ::GetWindowRect(hwnd, &rc) && CaptureScreenRect(rc, pngPath);
+}
+
+bool CaptureScreenRect(const RECT& rc, const std::wstring& pngPath) {
     const int width = rc.right - rc.left;
     const int height = rc.bottom - rc.top;
     if (width <= 0 || height <= 0) return false;

@@ -59,6 +59,8 @@ HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs = 10000, const std::function<b
 void FlushPainting(DWORD pid);
 // Copies the screen area of `hwnd` into a PNG file; false on failure.
 bool CaptureWindow(HWND hwnd, const std::wstring& pngPath);
+// The same for a rectangle of the screen.
+bool CaptureScreenRect(const RECT& rect, const std::wstring& pngPath);
 
 // The size of the file at `path`; -1 when there is none.
 long long FileSize(const std::wstring& path);

@@ -6,10 +6,14 @@
 //   vexademodriver --install-to FOLDER [--timeout SECONDS]
 //   vexademodriver --notice yes [--timeout SECONDS]   (a launcher already runs)
 //   vexademodriver --player yes [--timeout SECONDS]   (the player was started
-//                   with a channel: waits until its window has fitted the
-//                   video and prints "player X Y W H")
+//                   as the Live TV tile starts it: waits until its channel
+//                   panel has opened with the channels, plays the first one
+//                   on the air with a double click, waits until the window
+//                   has fitted the video and prints the rectangle of the
+//                   window and its panel, "player X Y W H")
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -143,25 +147,104 @@ int WaitForNotice(HWND box, int timeout) {
     return 0;
 }
 
-// Waits until the player window ("VEXA Live") has fitted itself to a video
-// (taller than its start size) and holds still, and prints where it stands.
-int WaitForPlayer(int timeout) {
-    RECT last{};
+struct PanelSearch {
+    HWND player;
+    HWND found = nullptr;
+};
+
+// The player's channel panel: the visible pop-up the player window owns.
+BOOL CALLBACK FindPanel(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<PanelSearch*>(param);
+    if (::GetWindow(hwnd, GW_OWNER) == search->player && ::IsWindowVisible(hwnd) && ::GetDlgItem(hwnd, 1001)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The part of the panel on show (its window region), in screen coordinates.
+bool VisiblePanel(HWND panel, RECT& shown) {
+    RECT rc{};
+    RECT box{};
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    const bool clipped = region && ::GetWindowRgn(panel, region) != ERROR && ::GetRgnBox(region, &box) != ERROR;
+    if (region) ::DeleteObject(region);
+    if (!clipped || !::GetWindowRect(panel, &rc)) return false;
+    shown = RECT{rc.left + box.left, rc.top + box.top, rc.left + box.right, rc.top + box.bottom};
+    return true;
+}
+
+struct RowSearch {
+    HWND playable = nullptr;
+    int rows = 0;
+};
+
+// Channel rows of the list; the first whose play button shows is on the air.
+BOOL CALLBACK FindRows(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<RowSearch*>(param);
+    wchar_t name[64] = {};
+    ::GetClassNameW(hwnd, name, 64);
+    if (std::wcscmp(name, L"VexaChannelBar") != 0) return TRUE;
+    ++search->rows;
+    HWND play = ::GetDlgItem(hwnd, 50);
+    if (!search->playable && play && ::IsWindowVisible(play)) search->playable = hwnd;
+    return TRUE;
+}
+
+// Waits until `measure` gives the same rectangle 10 times running.
+template <typename Measure>
+bool WaitStill(int timeout, RECT& last, Measure measure) {
     int still = 0;
-    if (!WaitFor([&] {
-            HWND window = ::FindWindowW(nullptr, L"VEXA Live");
-            RECT rc{};
-            if (!window || !::IsWindowVisible(window) || !::GetWindowRect(window, &rc) || rc.bottom - rc.top <= 372) {
-                still = 0;
-                return false;
-            }
-            still = ::EqualRect(&rc, &last) ? still + 1 : 0;
-            last = rc;
-            return still >= 10;
-        }, timeout)) {
+    last = RECT{};
+    return WaitFor([&] {
+        RECT rc{};
+        if (!measure(rc)) {
+            still = 0;
+            return false;
+        }
+        still = ::EqualRect(&rc, &last) ? still + 1 : 0;
+        last = rc;
+        return still >= 10;
+    }, timeout);
+}
+
+// Waits for the player window ("VEXA Live") and its open channel panel with
+// the channels, plays the first channel on the air, and prints where the
+// window and the panel stand once the window has fitted the video.
+int WaitForPlayer(int timeout) {
+    HWND window = nullptr;
+    HWND panel = nullptr;
+    RowSearch rows;
+    RECT last{};
+    const bool open = WaitStill(timeout, last, [&](RECT& rc) {
+        window = ::FindWindowW(nullptr, L"VEXA Live");
+        if (!window || !::IsWindowVisible(window)) return false;
+        PanelSearch search{window};
+        ::EnumWindows(FindPanel, reinterpret_cast<LPARAM>(&search));
+        panel = search.found;
+        rows = RowSearch{};
+        if (panel) ::EnumChildWindows(panel, FindRows, reinterpret_cast<LPARAM>(&rows));
+        // Open: the whole panel shows.
+        return panel && rows.playable && VisiblePanel(panel, rc) && rc.bottom - rc.top == 180;
+    });
+    if (!open) {
+        std::fprintf(stderr, "vexademodriver: the player's channel panel did not open with its channels\n");
+        return 1;
+    }
+    std::printf("panel open with %d channels\n", rows.rows);
+    ::PostMessageW(rows.playable, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, 20));
+    if (!WaitStill(timeout, last, [&](RECT& rc) {
+            RECT shown{};
+            if (!::GetWindowRect(window, &rc) || rc.bottom - rc.top <= 372 || !VisiblePanel(panel, shown)) return false;
+            rc.bottom = std::max(rc.bottom, shown.bottom);
+            return true;
+        })) {
         std::fprintf(stderr, "vexademodriver: the player did not start playing\n");
         return 1;
     }
+    DWORD playerPid = 0;
+    ::GetWindowThreadProcessId(window, &playerPid);
+    ::EnumWindows(RepaintWindowOf, static_cast<LPARAM>(playerPid));
     std::printf("player %ld %ld %ld %ld\n", last.left, last.top, last.right - last.left, last.bottom - last.top);
     std::fflush(stdout);
     return 0;
