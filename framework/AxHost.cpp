@@ -93,12 +93,26 @@ CAxHost::CAxHost() = default;
 
 CAxHost::~CAxHost() { Destroy(); }
 
+bool CAxHost::NewSite(ComPtr<CAxSite>& site) {
+    std::unique_ptr<CAxSiteExtension> extension;
+    if (m_extensionFactory) {
+        try {
+            extension = m_extensionFactory();
+        } catch (...) {
+            return false;
+        }
+    }
+    if (!CAxSite::New(site)) return false;
+    site->SetEventHandler(m_handler);
+    site->SetExtension(std::move(extension));
+    return true;
+}
+
 bool CAxHost::Create(HWND parent, int controlId, const RECT& rect, REFCLSID clsid) {
     AssertWindowThread(parent, "CAxHost::Create");
     if (m_site) return false;
     ComPtr<CAxSite> site;
-    if (!CAxSite::New(site)) return false;
-    site->SetEventHandler(m_handler);
+    if (!NewSite(site)) return false;
     if (!site->Create(parent, controlId, rect, WS_VISIBLE, nullptr, clsid)) return false;
     m_site = std::move(site);
     return true;
@@ -115,8 +129,7 @@ bool CAxHost::CreateInPlaceOf(HWND dialog, int controlId, REFCLSID clsid) {
     const auto style = static_cast<DWORD>(::GetWindowLongW(placeholder, GWL_STYLE));
 
     ComPtr<CAxSite> site;
-    if (!CAxSite::New(site)) return false;
-    site->SetEventHandler(m_handler);
+    if (!NewSite(site)) return false;
     // Created hidden right behind the placeholder in the z-order (so in its
     // place in the tab order too), with its tab stop, group start and
     // disabled state; shown only once the placeholder is gone.
@@ -202,6 +215,8 @@ void CAxHost::SetEventHandler(EventHandler handler) {
     m_handler = std::move(handler);
     if (m_site) m_site->SetEventHandler(m_handler);
 }
+
+void CAxHost::SetSiteExtensionFactory(SiteExtensionFactory factory) { m_extensionFactory = std::move(factory); }
 
 IUnknown* CAxHost::Control() const noexcept { return m_site ? m_site->Control() : nullptr; }
 

@@ -2,8 +2,9 @@
 // child host window that takes the place of a template control (same id and
 // rectangle), a client site around the control, in-place activation, calls
 // and property access by dispatch id, and the control's events delivered by
-// dispatch id. Window thread only: the control lives in the apartment of the
-// thread that created it.
+// dispatch id; a container that must answer more of the control's questions
+// adds interfaces to the site through a site extension. Window thread only:
+// the control lives in the apartment of the thread that created it.
 #pragma once
 
 #include "framework/ComPtr.h"
@@ -12,6 +13,7 @@
 #include <ocidl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,11 +44,47 @@ private:
     VARIANT m_v;
 };
 
+// More interfaces for the site of one control (a web browser's document
+// host UI handler, say). It is part of the site, not a COM object of its
+// own: the site asks it for every interface it does not answer itself, and
+// each of its interfaces answers QueryInterface, AddRef and Release through
+// the site's (SiteQueryInterface and the others below), so the site and its
+// extension are one COM identity with one reference count. The site owns it
+// and deletes it when its own last reference goes, which may be after the
+// host was destroyed (the control may still hold the site).
+class CAxSiteExtension {
+public:
+    CAxSiteExtension() = default;
+    virtual ~CAxSiteExtension();
+    CAxSiteExtension(const CAxSiteExtension&) = delete;
+    CAxSiteExtension& operator=(const CAxSiteExtension&) = delete;
+
+    // The extension's interface `riid`, without a reference (the site adds
+    // it), or null. Never asked for IUnknown or for any interface the site
+    // answers itself.
+    virtual void* QueryExtension(REFIID riid) noexcept = 0;
+
+protected:
+    // The site's own IUnknown methods. Before the extension is given to a
+    // site they answer E_UNEXPECTED and a count of 1.
+    HRESULT SiteQueryInterface(REFIID riid, void** ppv) noexcept;
+    ULONG SiteAddRef() noexcept;
+    ULONG SiteRelease() noexcept;
+    // The site's host window (the control's parent), or null.
+    HWND SiteWindow() const noexcept;
+
+private:
+    friend class CAxSite;
+    CAxSite* m_pSite = nullptr;  // the owner: lives as long as this object
+};
+
 class CAxHost {
 public:
     // Receives each event of the control: its dispatch id and arguments (in
     // the order DISPPARAMS holds them, that is last argument first).
     using EventHandler = std::function<void(DISPID id, const DISPPARAMS& params)>;
+    // Makes the extension for a new site; null for none.
+    using SiteExtensionFactory = std::function<std::unique_ptr<CAxSiteExtension>()>;
 
     CAxHost();
     ~CAxHost();  // Destroy()
@@ -79,11 +117,17 @@ public:
 
     // Events arrive on the window thread while the control runs.
     void SetEventHandler(EventHandler handler);
+    // Every later Create gives its new site an extension made by `factory`
+    // (the control sees the extension's interfaces from its first call on
+    // the site). A site already created keeps what it has.
+    void SetSiteExtensionFactory(SiteExtensionFactory factory);
 
     // The control itself (for tests and special calls).
     IUnknown* Control() const noexcept;
 
 private:
+    // A new site with the event handler and an extension from the factory.
+    bool NewSite(ComPtr<CAxSite>& site);
     // The control's dispatch interface for a call from this thread.
     ComPtr<IDispatch> DispatchForCall(const char* call) const;
 
@@ -91,6 +135,7 @@ private:
     // One reference here, from a successful Create until Destroy.
     ComPtr<CAxSite> m_site;
     EventHandler m_handler;
+    SiteExtensionFactory m_extensionFactory;
 };
 
 }  // namespace vexa

@@ -89,6 +89,12 @@ bool CAxSite::New(ComPtr<CAxSite>& out) noexcept {
 
 CAxSite::~CAxSite() = default;
 
+void CAxSite::SetExtension(std::unique_ptr<CAxSiteExtension> extension) noexcept {
+    if (m_extension) m_extension->m_pSite = nullptr;
+    m_extension = std::move(extension);
+    if (m_extension) m_extension->m_pSite = this;
+}
+
 bool CAxSite::Create(HWND parent, int id, const RECT& rect, DWORD extraStyle, HWND insertAfter, REFCLSID clsid) {
     AssertWindowThread(parent, "CAxHost::Create");
     if (m_window.GetHwnd() || m_unknown) return false;
@@ -309,8 +315,10 @@ STDMETHODIMP CAxSite::QueryInterface(REFIID riid, void** ppv) noexcept {
         *ppv = static_cast<IOleControlSite*>(this);
     else if (::IsEqualIID(riid, IID_IDispatch))
         *ppv = static_cast<IDispatch*>(this);
-    else
-        return E_NOINTERFACE;
+    else if (m_extension)
+        *ppv = m_extension->QueryExtension(riid);
+    if (!*ppv) return E_NOINTERFACE;
+    // The extension's interfaces count on the site too: one count for all.
     AddRef();
     return S_OK;
 }
@@ -322,6 +330,22 @@ STDMETHODIMP_(ULONG) CAxSite::Release() noexcept {
     if (left == 0) delete this;
     return static_cast<ULONG>(left);
 }
+
+// --- the extension's way to the site ----------------------------------------------
+
+CAxSiteExtension::~CAxSiteExtension() = default;
+
+HRESULT CAxSiteExtension::SiteQueryInterface(REFIID riid, void** ppv) noexcept {
+    if (m_pSite) return m_pSite->QueryInterface(riid, ppv);
+    if (ppv) *ppv = nullptr;
+    return E_UNEXPECTED;
+}
+
+ULONG CAxSiteExtension::SiteAddRef() noexcept { return m_pSite ? m_pSite->AddRef() : 1; }
+
+ULONG CAxSiteExtension::SiteRelease() noexcept { return m_pSite ? m_pSite->Release() : 1; }
+
+HWND CAxSiteExtension::SiteWindow() const noexcept { return m_pSite ? m_pSite->Hwnd() : nullptr; }
 
 // --- IOleClientSite -----------------------------------------------------------
 

@@ -12,6 +12,8 @@
 #include <ocidl.h>
 #include <oleidl.h>
 
+#include <memory>
+
 namespace vexa {
 
 class CAxSite final : public IOleClientSite,
@@ -39,6 +41,8 @@ public:
     // The control's dispatch interface, with a reference; empty when none.
     ComPtr<IDispatch> Dispatch() const noexcept { return m_dispatch; }
     void SetEventHandler(const CAxHost::EventHandler& handler) { m_handler = handler; }
+    // Takes `extension` (may be null) as this site's; before Create only.
+    void SetExtension(std::unique_ptr<CAxSiteExtension> extension) noexcept;
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
@@ -158,6 +162,9 @@ private:
     CEventSink m_sink;
     CHostWindow m_window;
     CAxHost::EventHandler m_handler;
+    // Asked for the interfaces the site does not know; deleted with the
+    // site.
+    std::unique_ptr<CAxSiteExtension> m_extension;
 
     ComPtr<IUnknown> m_unknown;
     ComPtr<IOleObject> m_oleObject;

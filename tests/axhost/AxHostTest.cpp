@@ -16,6 +16,7 @@
 #include <olectl.h>
 
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -527,6 +528,153 @@ TEST_F(AxHostTest, TheSiteAnswersAmbientPropertiesAndKeepsOneIdentity) {
     ASSERT_EQ(controlSite->TransformCoords(&himetric, &pixels, XFORMCOORDS_SIZE | XFORMCOORDS_CONTAINERTOHIMETRIC),
               S_OK);
     EXPECT_EQ(himetric.x, 5080);
+}
+
+// A site extension that adds IServiceProvider (an interface the site does
+// not answer itself) and records what the site asks it.
+class CServiceExtension final : public CAxSiteExtension, public IServiceProvider {
+public:
+    explicit CServiceExtension(int& alive) : m_alive(alive) { ++m_alive; }
+    ~CServiceExtension() override { --m_alive; }
+
+    void* QueryExtension(REFIID riid) noexcept override {
+        m_asked.push_back(riid);
+        return ::IsEqualIID(riid, IID_IServiceProvider) ? static_cast<IServiceProvider*>(this) : nullptr;
+    }
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override { return SiteQueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() noexcept override { return SiteAddRef(); }
+    STDMETHODIMP_(ULONG) Release() noexcept override { return SiteRelease(); }
+    // Answers no service, and notes the site's window when asked.
+    STDMETHODIMP QueryService(REFGUID, REFIID, void** ppv) noexcept override {
+        if (ppv) *ppv = nullptr;
+        m_window = SiteWindow();
+        return E_NOINTERFACE;
+    }
+
+    const std::vector<IID>& Asked() const { return m_asked; }
+    HWND WindowSeen() const { return m_window; }
+
+private:
+    int& m_alive;
+    std::vector<IID> m_asked;
+    HWND m_window = nullptr;
+};
+
+TEST_F(AxHostTest, ASiteExtensionAddsInterfacesToTheSitesOneIdentity) {
+    int alive = 0;
+    CServiceExtension* extension = nullptr;
+    CAxHost host;
+    host.SetSiteExtensionFactory([&] {
+        auto made = std::make_unique<CServiceExtension>(alive);
+        extension = made.get();
+        return made;
+    });
+    ASSERT_TRUE(host.Create(m_parent, kHostId, RECT{0, 0, 100, 100}, CLSID_FakeControl));
+    ASSERT_NE(extension, nullptr);
+    EXPECT_EQ(alive, 1);
+    IOleClientSite* site = Fake().ClientSite();
+    ASSERT_NE(site, nullptr);
+
+    ComPtr<IUnknown> identity;
+    ASSERT_EQ(site->QueryInterface(IID_IUnknown, identity.put_void()), S_OK);
+    ComPtr<IServiceProvider> provider;
+    ASSERT_EQ(site->QueryInterface(IID_IServiceProvider, provider.put_void()), S_OK);
+    ASSERT_NE(provider.get(), nullptr);
+    // Its IUnknown is the site's, and from it every site interface is found,
+    // each leading back to the same IUnknown.
+    ComPtr<IUnknown> back;
+    ASSERT_EQ(provider->QueryInterface(IID_IUnknown, back.put_void()), S_OK);
+    EXPECT_EQ(back.get(), identity.get());
+    for (const IID* iid : {&IID_IOleClientSite, &IID_IOleInPlaceSite, &IID_IOleInPlaceFrame, &IID_IOleControlSite,
+                           &IID_IDispatch, &IID_IServiceProvider}) {
+        ComPtr<IUnknown> part;
+        ASSERT_EQ(provider->QueryInterface(*iid, part.put_void()), S_OK);
+        ComPtr<IUnknown> again;
+        ASSERT_EQ(part->QueryInterface(IID_IUnknown, again.put_void()), S_OK);
+        EXPECT_EQ(again.get(), identity.get());
+    }
+    ComPtr<IServiceProvider> same;
+    ASSERT_EQ(identity->QueryInterface(IID_IServiceProvider, same.put_void()), S_OK);
+    EXPECT_EQ(same.get(), provider.get());
+    // An interface neither answers: refused, with the out-pointer cleared.
+    for (IUnknown* from : {static_cast<IUnknown*>(site), static_cast<IUnknown*>(provider.get())}) {
+        void* none = this;
+        EXPECT_EQ(from->QueryInterface(IID_IPersist, &none), E_NOINTERFACE);
+        EXPECT_EQ(none, nullptr);
+    }
+    // The extension is asked only what the site does not know itself.
+    for (const IID& asked : extension->Asked()) {
+        for (const IID* own : {&IID_IUnknown, &IID_IOleClientSite, &IID_IOleInPlaceSite, &IID_IOleWindow,
+                               &IID_IOleInPlaceFrame, &IID_IOleInPlaceUIWindow, &IID_IOleControlSite, &IID_IDispatch})
+            EXPECT_FALSE(::IsEqualIID(asked, *own));
+    }
+    // One reference count for both.
+    const ULONG base = site->AddRef();
+    EXPECT_EQ(provider->AddRef(), base + 1);
+    EXPECT_EQ(provider->Release(), base);
+    EXPECT_EQ(site->Release(), base - 1);
+    // The extension reaches the site's window.
+    void* service = nullptr;
+    EXPECT_EQ(provider->QueryService(IID_IUnknown, IID_IUnknown, &service), E_NOINTERFACE);
+    EXPECT_EQ(extension->WindowSeen(), host.GetHwnd());
+}
+
+TEST_F(AxHostTest, ASiteExtensionLivesAsLongAsItsSite) {
+    int alive = 0;
+    int made = 0;
+    CAxHost host;
+    host.SetSiteExtensionFactory([&] {
+        ++made;
+        return std::make_unique<CServiceExtension>(alive);
+    });
+    // Each creation makes its own; destroying the host with no other
+    // reference on the site deletes it.
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(host.Create(m_parent, kHostId, RECT{0, 0, 100, 100}, CLSID_FakeControl));
+        EXPECT_EQ(made, round);
+        EXPECT_EQ(alive, 1);
+        host.Destroy();
+        EXPECT_EQ(alive, 0);
+    }
+    // A reference on one of its interfaces keeps the whole site, and the
+    // extension, alive past the host.
+    ASSERT_TRUE(host.Create(m_parent, kHostId, RECT{0, 0, 100, 100}, CLSID_FakeControl));
+    ComPtr<IServiceProvider> provider;
+    ASSERT_EQ(Fake(2).ClientSite()->QueryInterface(IID_IServiceProvider, provider.put_void()), S_OK);
+    host.Destroy();
+    EXPECT_EQ(Fake(2).SiteRefsHeld(), 0);
+    EXPECT_EQ(alive, 1);
+    void* service = this;
+    EXPECT_EQ(provider->QueryService(IID_IUnknown, IID_IUnknown, &service), E_NOINTERFACE);
+    EXPECT_EQ(service, nullptr);
+    provider.reset();
+    EXPECT_EQ(alive, 0);
+    // A failed creation leaves no extension behind either.
+    EXPECT_FALSE(host.Create(m_parent, kHostId, RECT{0, 0, 100, 100}, CLSID_Nowhere));
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(AxHostTest, TheExtensionFactoryDecidesPerCreation) {
+    // No extension: the site answers its own interfaces only.
+    CAxHost plain;
+    plain.SetSiteExtensionFactory([] { return std::unique_ptr<CAxSiteExtension>(); });
+    ASSERT_TRUE(plain.Create(m_parent, kHostId, RECT{0, 0, 100, 100}, CLSID_FakeControl));
+    ComPtr<IServiceProvider> provider;
+    EXPECT_EQ(Fake(0).ClientSite()->QueryInterface(IID_IServiceProvider, provider.put_void()), E_NOINTERFACE);
+    // A factory given after creation changes nothing of the live site.
+    int alive = 0;
+    plain.SetSiteExtensionFactory([&] { return std::make_unique<CServiceExtension>(alive); });
+    EXPECT_EQ(Fake(0).ClientSite()->QueryInterface(IID_IServiceProvider, provider.put_void()), E_NOINTERFACE);
+    EXPECT_EQ(alive, 0);
+    // A factory that throws fails the creation before any control is made.
+    test::ReleaseFakes();
+    CAxHost failing;
+    failing.SetSiteExtensionFactory([]() -> std::unique_ptr<CAxSiteExtension> { throw std::bad_alloc(); });
+    EXPECT_FALSE(failing.Create(m_parent, kHostId + 1, RECT{0, 0, 100, 100}, CLSID_FakeControl));
+    EXPECT_TRUE(CreatedFakes().empty());
+    EXPECT_EQ(failing.GetHwnd(), nullptr);
+    EXPECT_EQ(::GetDlgItem(m_parent, kHostId + 1), nullptr);
 }
 
 TEST_F(AxHostTest, KeysReachTheControlsAcceleratorsFirst) {

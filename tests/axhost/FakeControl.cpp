@@ -677,8 +677,8 @@ void ReleaseFakes() {
     g_next = FakeOptions();
 }
 
-FakeClassRegistration::FakeClassRegistration() {
-    if (FAILED(::CoRegisterClassObject(CLSID_FakeControl, &g_factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+FakeClassRegistration::FakeClassRegistration(REFCLSID clsid) {
+    if (FAILED(::CoRegisterClassObject(clsid, &g_factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
                                        &m_cookie)))
         m_cookie = 0;
 }

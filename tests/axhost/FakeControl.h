@@ -46,11 +46,11 @@ const std::vector<FakeControl*>& CreatedFakes();
 // Releases the test's references and forgets the objects.
 void ReleaseFakes();
 
-// Registers the class factory for CLSID_FakeControl with COM for the
-// lifetime of the object.
+// Registers the class factory for CLSID_FakeControl (or, to stand in for a
+// system class, for `clsid`) with COM for the lifetime of the object.
 class FakeClassRegistration {
 public:
-    FakeClassRegistration();
+    explicit FakeClassRegistration(REFCLSID clsid = CLSID_FakeControl);
     ~FakeClassRegistration();
     FakeClassRegistration(const FakeClassRegistration&) = delete;
     FakeClassRegistration& operator=(const FakeClassRegistration&) = delete;
