@@ -45,6 +45,7 @@ public:
     // A name of the table is at most this long.
     static constexpr size_t kMaxName = 50;
 
+    // The name table starts filled as SetNames() fills it.
     CChannelXml();
     ~CChannelXml();
     CChannelXml(const CChannelXml&) = delete;
@@ -64,6 +65,11 @@ public:
     // Every later sibling with child nodes is one channel. Any failure
     // leaves the list empty and the error text set. The text goes through
     // the XML gate (size cap and nesting bound) before TinyXML sees it.
+    // The error text is emptied first, so it always tells of this parse; a
+    // root without any child element fails with it empty. A text holding
+    // no element at all counts as not XML. Element names are compared with
+    // the name table byte for byte. The parsed tree is kept in
+    // ListDocument() after a success and emptied after a failure.
     bool Parse(const char* text);
     // Frees every channel and empties the list (the default chat-room URL
     // too).
@@ -81,6 +87,10 @@ public:
     TiXmlDocument& ListDocument() noexcept { return m_listDocument; }
 
 private:
+    // The steps of Parse once the text has parsed into m_listDocument.
+    bool ReadDocument();
+    bool ReadItem(const TiXmlElement& element, ChannelItem& item);
+
     std::array<std::string, kNameCount> m_names;
     std::string m_strError;
     std::string m_strNullChatRoom;
@@ -92,7 +102,9 @@ private:
 // The channel file of a package held in memory: the bytes of its
 // "channel.xml" entry (the exact name) made into text. False when the bytes
 // are not a readable archive (or larger than kMaxChannelPackageBytes), have
-// no such entry, or the entry is damaged or larger than the cap. `text`
+// no such entry, or the entry is damaged or larger than the cap. The name
+// is compared byte for byte: an entry "Channel.XML" is no channel file.
+// When several entries carry the name, the first in the archive counts. `text`
 // ends at the entry's first zero byte, as a C string would.
 bool ReadChannelFile(const std::vector<unsigned char>& package, std::string& text);
 
