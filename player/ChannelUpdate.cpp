@@ -8,7 +8,6 @@
 #include "framework/FileBytes.h"
 #include "framework/FileOps.h"
 #include "framework/MessageBox.h"
-#include "framework/ModulePath.h"
 #include "framework/Text.h"
 #include "framework/XmlGate.h"
 #include "player/ChannelRules.h"

@@ -243,7 +243,9 @@ class CheckAndUpdateTest : public ChannelUpdateTest, public ::testing::WithParam
 
 TEST_P(CheckAndUpdateTest, ResultRequestsAndLocalPackage) {
     const CheckCase& c = GetParam();
-    if (c.local) ASSERT_TRUE(WriteWholeFile(m_local, *c.local));
+    if (c.local) {
+        ASSERT_TRUE(WriteWholeFile(m_local, *c.local));
+    }
     if (c.version) m_server.Script(kVersion, *c.version);
     if (c.package) m_server.Script(kPackage, *c.package);
     auto update = MakeUpdate(c.unreachable ? "127.0.0.1:" + std::to_string(UnusedPort()) : m_server.Address());
@@ -263,10 +265,11 @@ TEST_P(CheckAndUpdateTest, ResultRequestsAndLocalPackage) {
         EXPECT_FALSE(FileExists(m_local));
         break;
     }
-    if (c.stagingKept)
+    if (c.stagingKept) {
         EXPECT_EQ(ReadAll(m_local + L".tmp"), c.package->body);
-    else
+    } else {
         EXPECT_FALSE(FileExists(m_local + L".tmp"));
+    }
     EXPECT_TRUE(m_errors.empty());
     EXPECT_EQ(m_list.Count(), 0u) << "a check never touches the list";
 }
@@ -291,7 +294,9 @@ TEST_P(RemoteVersionTest, IsTheLastNonEmptyLineOfAWholeAnswer) {
     auto update = MakeUpdate(m_server.Address());
     std::string version = "old";
     EXPECT_EQ(update->FetchRemoteVersion(version), GetParam().ok);
-    if (GetParam().ok) EXPECT_EQ(version, GetParam().version);
+    if (GetParam().ok) {
+        EXPECT_EQ(version, GetParam().version);
+    }
     EXPECT_EQ(RequestedPaths(), std::vector<std::string>{V});
 }
 
@@ -374,7 +379,9 @@ TEST_P(LoadErrorTest, GoesToTheSinkAndLeavesTheListEmpty) {
     // A list already read stays no longer: a failed load empties it.
     ASSERT_TRUE(m_list.Parse(ChannelFile("1").c_str()));
     ASSERT_EQ(m_list.Count(), 1u);
-    if (GetParam().package) ASSERT_TRUE(WriteWholeFile(m_local, *GetParam().package));
+    if (GetParam().package) {
+        ASSERT_TRUE(WriteWholeFile(m_local, *GetParam().package));
+    }
     auto update = MakeUpdate(m_server.Address());
 
     EXPECT_FALSE(update->LoadPackage(m_local));
