@@ -11,18 +11,20 @@ import zipfile
 import zlib
 
 
-def zip_seeds():
-    def archive(entries, flag_utf8=False):
-        out = io.BytesIO()
-        with zipfile.ZipFile(out, "w") as z:
-            for name, data, method in entries:
-                info = zipfile.ZipInfo(name, date_time=(2008, 8, 8, 20, 8, 0))
-                info.compress_type = method
-                if flag_utf8:
-                    info.flag_bits |= 0x800
-                z.writestr(info, data)
-        return out.getvalue()
+def archive(entries, flag_utf8=False):
+    """A ZIP archive of (name, data, method) entries."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data, method in entries:
+            info = zipfile.ZipInfo(name, date_time=(2008, 8, 8, 20, 8, 0))
+            info.compress_type = method
+            if flag_utf8:
+                info.flag_bits |= 0x800
+            z.writestr(info, data)
+    return out.getvalue()
 
+
+def zip_seeds():
     picture = bytes(((i * 7) ^ (i >> 5)) & 0xFF for i in range(600))
     return {
         "skin.zip": archive([("main.bmp", picture, zipfile.ZIP_DEFLATED),
@@ -170,6 +172,36 @@ def poped_seeds():
     }
 
 
+CHANNEL_FILE = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--2008.08.08-->\n<channels>\n"
+                "<nullchatroom>http://127.0.0.1/chat/lobby.html</nullchatroom>\n"
+                "<item><name>\u4e2d\u592e\u4e00\u53f0</name><id>1</id><imageurl>http://127.0.0.1/p/1.jpg?v=2</imageurl>"
+                "<playid>cctv1</playid><listurl>http://127.0.0.1/list/1.html</listurl>"
+                "<chatroomurl>http://127.0.0.1/chat/1.html</chatroomurl></item>\n"
+                "<item><name>B</name><name>B2</name><other>x</other><id/></item>\n"
+                "<item/>\n<item>text only</item>\n</channels>\n").encode("utf-8")
+
+
+def channel_xml_seeds():
+    return {
+        "channel.xml": CHANNEL_FILE,
+        "item-first.xml": b"<channels><item><name>lost</name></item><item><playid>p</playid></item></channels>",
+        "empty-chat.xml": b"<channels><nullchatroom/><item><id>1</id></item></channels>",
+        "no-child.xml": b"<!--1--><channels>text</channels>",
+        "wrong-root.xml": b"<channel><item/></channel>",
+    }
+
+
+def channel_package_seeds():
+    return {
+        "channel.zip": archive([("channel.xml", CHANNEL_FILE, zipfile.ZIP_DEFLATED)]),
+        "stored.zip": archive([("readme.txt", b"r", zipfile.ZIP_STORED),
+                               ("channel.xml", b"<channels><x/><item><id>1</id></item></channels>",
+                                zipfile.ZIP_STORED)]),
+        "no-channel-file.zip": archive([("Channel.XML", b"<channels/>", zipfile.ZIP_STORED)]),
+        "broken.zip": archive([("channel.xml", b"<channels><item>", zipfile.ZIP_DEFLATED)]),
+    }
+
+
 def gmt_time_seeds():
     return {
         "zone": b"Tue, 09 Dec 2008 08:00:00 +0800",
@@ -196,6 +228,8 @@ SEED_SETS = {
     "rss": rss_seeds,
     "poped": poped_seeds,
     "gmt_time": gmt_time_seeds,
+    "channel_xml": channel_xml_seeds,
+    "channel_package": channel_package_seeds,
 }
 
 

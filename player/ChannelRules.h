@@ -13,6 +13,7 @@ std::string ChannelFileVersion(const std::string& text);
 
 // The version in the server's version file: its last non-empty line, line
 // ends (CR, LF) removed, nothing else trimmed. False when there is none.
+// Every CR and every LF ends a line, so CR LF, LF and a lone CR all do.
 bool LastNonEmptyLine(const std::string& body, std::string& version);
 
 // The local package is current when local >= remote, compared byte by byte

@@ -116,6 +116,7 @@ const ChannelItem* CChannelXml::ItemAt(size_t index) const noexcept {
 
 bool CChannelXml::Parse(const char* text) {
     Clear();
+    m_listDocument.Clear();
     m_strError.clear();
     if (!text) {
         m_strError = kChannelTextMissing;
@@ -125,11 +126,10 @@ bool CChannelXml::Parse(const char* text) {
     // half-read behind.
     try {
         if (!LoadXmlBytes(m_listDocument, BoundedText(text)) || !m_listDocument.RootElement()) {
-            m_listDocument.Clear();
             m_strError = kChannelNotXml;
-            return false;
+        } else if (ReadDocument()) {
+            return true;
         }
-        if (ReadDocument()) return true;
     } catch (...) {
     }
     Clear();
