@@ -43,6 +43,24 @@ bool IsWebUrl(const std::string& url) {
 // Downloads `url` to `target` + ".tmp" within `maxBytes`, then moves the
 // whole file into place. A download that fails or is cancelled leaves
 // `target` as it was and takes its staging file away.
+// The URL as it goes on the wire: bytes outside printable ASCII (a UTF-8
+// name, a blank) percent-encoded, everything else as written.
+std::string EscapeUrlBytes(const std::string& url) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
 bool DownloadInPlace(CFetchControl& control, const std::string& url, const std::wstring& target, size_t maxBytes) {
     const std::wstring staging = target + kStagingSuffix;
     long bytes = 0;
@@ -158,7 +176,7 @@ bool CChannelUpdate::LoadPackage(const std::wstring& localPackage) {
         if (parsed) {
             for (size_t i = 0; i < m_list.Count(); ++i) {
                 const ChannelItem* item = m_list.ItemAt(i);
-                if (item && item->imageurl) pictures.push_back(WideToAnsi(Utf8ToWide(item->imageurl.get())));
+                if (item && item->imageurl) pictures.emplace_back(item->imageurl.get());
             }
         } else {
             m_list.ListDocument().Clear();
@@ -182,7 +200,9 @@ bool CChannelUpdate::LoadPackage(const std::wstring& localPackage) {
         // The name comes from the server: one that could leave the data
         // folder, name a device or hit the list's own files is not written.
         if (!IsSafePictureFileName(name)) continue;
-        DownloadInPlace(m_control, url, m_strDataFolder + AnsiToWide(name), kMaxUrlFileBytes);
+        // The URL stays UTF-8 all the way: the rows name the cached file the
+        // same way, and no character is lost to the ANSI code page.
+        DownloadInPlace(m_control, EscapeUrlBytes(url), m_strDataFolder + Utf8ToWide(name), kMaxUrlFileBytes);
     }
     return true;
 }
