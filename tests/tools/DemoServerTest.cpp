@@ -1,10 +1,15 @@
-// The demo content server as the launcher meets it through WinINet: every
-// answer carries a Date header the platform reads, and the live feed's
-// items are always newer than the Date of the same answer.
+// The demo content server as the launcher and the player meet it through
+// WinINet: every answer carries a Date header the platform reads, the live
+// feed's items are always newer than the Date of the same answer, and each
+// of the build's server trees serves its channel package, the channel
+// pictures and every page of the player's panel with its content type.
+#include "framework/FileBytes.h"
 #include "framework/FileOps.h"
+#include "framework/Text.h"
 #include "framework/XmlGate.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
+#include "tests/tools/ChannelPackage.h"
 #include "tools/demo_feeds/LiveFeed.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +41,7 @@ int64_t Seconds(const SYSTEMTIME& time) {
 
 struct Answer {
     DWORD status = 0;
+    std::string contentType;
     std::string body;
     int64_t date = -1;  // the Date header as WinINet reads it; -1 when absent
 };
@@ -49,6 +55,9 @@ Answer Fetch(const std::string& url) {
     if (!request.h) return answer;
     DWORD size = sizeof(answer.status);
     ::HttpQueryInfoA(request.h, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &answer.status, &size, nullptr);
+    char type[256] = {};
+    size = sizeof(type) - 1;
+    if (::HttpQueryInfoA(request.h, HTTP_QUERY_CONTENT_TYPE, type, &size, nullptr)) answer.contentType = type;
     SYSTEMTIME date{};
     size = sizeof(date);
     if (::HttpQueryInfoA(request.h, HTTP_QUERY_DATE | HTTP_QUERY_FLAG_SYSTEMTIME, &date, &size, nullptr))
@@ -80,29 +89,35 @@ int UnusedPort() {
     return port;
 }
 
+// Starts the demo server on `tree` (with a trailing backslash, holding
+// `probe`) on a free loopback port; `base` becomes "http://127.0.0.1:port".
+void StartDemoServer(std::wstring tree, const std::string& probe, std::unique_ptr<TestProcess>& server,
+                     std::string& base) {
+    tree.pop_back();  // a backslash before the closing quote would escape it
+    // A port picked here may be taken before the server binds it; the
+    // server then exits at once and another port is tried.
+    for (int attempt = 0; attempt < 5 && base.empty(); ++attempt) {
+        const int port = UnusedPort();
+        ASSERT_NE(port, 0);
+        server = std::make_unique<TestProcess>();
+        ASSERT_TRUE(server->Start(BuildPath(L"tools\\vexademoserver.exe"),
+                                  L"--root \"" + tree + L"\" --port " + std::to_wstring(port) +
+                                      L" --count-port 0 --idle-exit 120"));
+        const std::string url = "http://127.0.0.1:" + std::to_string(port);
+        ASSERT_TRUE(WaitUntil([&] { return !server->IsRunning() || Fetch(url + probe).status == 200; }, 60000))
+            << "the demo server neither answers nor ends";
+        if (server->IsRunning()) base = url;
+    }
+    ASSERT_FALSE(base.empty()) << "the demo server did not start (see its message above)";
+}
+
 class DemoServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::wstring tree = FreshTestFolder(L"DemoServerTree");
+        const std::wstring tree = FreshTestFolder(L"DemoServerTree");
         ASSERT_TRUE(CreateFolderChain(tree + L"rss\\"));
         ASSERT_TRUE(WriteWholeFile(tree + L"rss\\vexabox.opml", "<?xml version=\"1.0\"?><!--1--><opml/>"));
-        tree.pop_back();  // a backslash before the closing quote would escape it
-        // A port picked here may be taken before the server binds it; the
-        // server then exits at once and another port is tried.
-        for (int attempt = 0; attempt < 5 && m_base.empty(); ++attempt) {
-            const int port = UnusedPort();
-            ASSERT_NE(port, 0);
-            m_server = std::make_unique<TestProcess>();
-            ASSERT_TRUE(m_server->Start(BuildPath(L"tools\\vexademoserver.exe"),
-                                        L"--root \"" + tree + L"\" --port " + std::to_wstring(port) +
-                                            L" --count-port 0 --idle-exit 120"));
-            const std::string base = "http://127.0.0.1:" + std::to_string(port);
-            ASSERT_TRUE(WaitUntil([&] { return !m_server->IsRunning() || Fetch(base + "/rss/vexabox.opml").status == 200; },
-                                  60000))
-                << "the demo server neither answers nor ends";
-            if (m_server->IsRunning()) m_base = base;
-        }
-        ASSERT_FALSE(m_base.empty()) << "the demo server did not start (see its message above)";
+        ASSERT_NO_FATAL_FAILURE(StartDemoServer(tree, "/rss/vexabox.opml", m_server, m_base));
     }
 
     std::unique_ptr<TestProcess> m_server;
@@ -148,6 +163,57 @@ TEST_F(DemoServer, TheLiveFeedIsAlwaysNewerThanItsAnswer) {
         }
     }
 }
+
+// The server on one of the build's trees, as the player reaches it: the
+// version file and the package, every picture and page the channel file
+// names (a picture's query and all), and the panel's fixed pages, the first
+// chat room with the double slash the player asks for it with. Each answer
+// is 200 with the file's bytes and its content type. A path that names a
+// file with a backslash is refused: on Windows it would be a way out of the
+// root.
+class DemoServerOnTree : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(DemoServerOnTree, ServesThePlayersFilesAndPagesWithTheirTypes) {
+    const std::wstring tree = BuildPath(GetParam());
+    PublishedChannels published;
+    ASSERT_NO_FATAL_FAILURE(ReadPublishedChannels(tree, published));
+    std::unique_ptr<TestProcess> server;
+    std::string base;
+    ASSERT_NO_FATAL_FAILURE(StartDemoServer(tree, "/vexachannels/channelvn.txt", server, base));
+
+    const std::string html = "text/html; charset=utf-8";
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"/vexachannels/channelvn.txt", "text/plain; charset=utf-8"},
+        {"/vexachannels/channel.zip", "application/zip"},
+        {"/vexa_hot/hot.html", html},
+        {"//vexa_hot/help.html", html},
+        {"/vexa_hot/table.html", html},
+        {"/ClientHtmlSrc/TimeXml/list2.html?vexa01", html},
+        {ServerPathOf(published.nullChatRoom), html},
+    };
+    for (const PublishedChannel& channel : published.channels) {
+        cases.emplace_back(ServerPathOf(channel.imageurl), "image/jpeg");
+        cases.emplace_back(ServerPathOf(channel.listurl), html);
+        if (!channel.chatroomurl.empty()) cases.emplace_back(ServerPathOf(channel.chatroomurl), html);
+    }
+    ASSERT_EQ(cases.size(), 7u + 8u * 2u + 7u);
+    for (const auto& [path, type] : cases) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(path.rfind('/', 0), 0u);
+        const Answer answer = Fetch(base + path);
+        EXPECT_EQ(answer.status, 200u);
+        EXPECT_EQ(answer.contentType, type);
+        std::vector<unsigned char> file;
+        ASSERT_TRUE(ReadFileBytes(TreeFileOf(tree, path), file, 1 << 20));
+        EXPECT_TRUE(answer.body == std::string(file.begin(), file.end())) << "the file's bytes";
+    }
+
+    const Answer refused = Fetch(base + "/vexa_hot%5Chot.html");
+    EXPECT_EQ(refused.status, 404u);
+    EXPECT_TRUE(refused.body.empty() || refused.body.find("<!DOCTYPE") == std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BuildTrees, DemoServerOnTree, ::testing::Values(L"server\\", L"server-demo\\"));
 
 }  // namespace
 }  // namespace vexa::test

@@ -1,5 +1,6 @@
 // vexademoserver: serves a published content tree over HTTP on loopback for
-// the demo, makes the live feed "/rss/live.xml" on every request, and takes
+// the demo (pages as UTF-8 HTML, pictures, the channel package), makes the
+// live feed "/rss/live.xml" on every request, and takes
 // the launcher's click counts on a second port, logging each request line.
 // Every answer carries a Date header: the launcher takes the server's time
 // from the answer to the subscription list. It stops by itself after a
@@ -163,6 +164,15 @@ int wmain(int argc, wchar_t** argv) {
     // answer is newer than the Date the same answer carries.
     const std::string baseUrl = "http://127.0.0.1:" + std::to_string(port);
     server.set_pre_routing_handler([&baseUrl](const httplib::Request& req, httplib::Response& res) {
+        // The mount point keeps ".." inside the root, but on Windows a
+        // backslash (sent as %5C) separates folders as well and a colon names
+        // a drive or a stream: such paths are refused before any file is
+        // looked at. Repeated slashes ("//vexa_hot/help.html", the player's
+        // first chat-room page) stay: the file system reads them as one.
+        if (req.path.find_first_of(std::string("\\:\0", 3)) != std::string::npos) {
+            res.status = 404;
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.path != vexa::kLiveFeedPath || (req.method != "GET" && req.method != "HEAD")) {
             return httplib::Server::HandlerResponse::Unhandled;
         }
@@ -173,6 +183,10 @@ int wmain(int argc, wchar_t** argv) {
         return httplib::Server::HandlerResponse::Handled;
     });
     server.set_file_extension_and_mimetype_mapping("opml", "text/x-opml");
+    // The pages and the version files are UTF-8; say so, so that no browser
+    // guesses the system code page.
+    server.set_file_extension_and_mimetype_mapping("html", "text/html; charset=utf-8");
+    server.set_file_extension_and_mimetype_mapping("txt", "text/plain; charset=utf-8");
     // cpp-httplib sends no Date header of its own.
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.has_header("Date")) res.set_header("Date", vexa::FormatGmtDate(std::time(nullptr)));

@@ -1,7 +1,7 @@
 // Publishing a release to the content server's tree: the version file, the
 // update manifest with one item per file, and the files themselves; the
-// content list with its tile pictures; and the feeds with their
-// subscription list.
+// content list with its tile pictures; the feeds with their subscription
+// list; and the live player's channel package with its version file.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,13 @@ struct PublishOptions {
 
     // The feed list (see PublishFeeds); empty = no feeds.
     std::wstring feedList;
-    // Seconds since 1970 (UTC) that the feeds' dates count from; 0 = now.
+    // Seconds since 1970 (UTC) that the feeds' dates count from, and the
+    // time stamp of the channel package's entry; 0 = now.
     int64_t publishTime = 0;
+
+    // The channel table (see PublishChannels); empty = no channel package.
+    std::wstring channelList;
+    std::string channelVersion;  // empty = the table's version
 };
 
 // Writes the tree and checks it by reading it back with the service's own
@@ -54,6 +59,17 @@ bool PublishContent(const PublishOptions& options, std::string& error);
 // tools/demo_feeds/FeedList.h. Everything written is read back through the
 // XML gate and compared. False with `error` set on any failure.
 bool PublishFeeds(const PublishOptions& options, std::string& error);
+
+// Writes the live player's channel package from the channel table
+// options.channelList (its format is described in
+// tools/demo_feeds/ChannelList.h): the channel pictures under
+// "vexachannels\pic\", "vexachannels\channel.zip" holding "channel.xml"
+// (with options.channelVersion, else the table's version, as its version
+// comment) and "vexachannels\channelvn.txt" with the same version. Server
+// paths get options.baseUrl in front. The package is read back as the player
+// reads it before anything announces it. False with `error` set on any
+// failure.
+bool PublishChannels(const PublishOptions& options, std::string& error);
 
 // Whether the launcher's picture decoder reads these bytes: JPEG, GIF or BMP.
 bool IsDecodablePicture(const std::vector<unsigned char>& bytes);

@@ -2,7 +2,7 @@
 //   vexapublish --release DIR --out DIR --version 1.0.0.1 --base-url http://host:port
 //               [--low V] [--high V] [--autorun RELATIVE_PATH=PARAM]...
 //               [--content TILES.tsv] [--content-version V] [--clickcount-ip ADDRESS|no]
-//               [--feeds FEEDS.tsv]
+//               [--feeds FEEDS.tsv] [--channels CHANNELS.tsv [--channels-version V]]
 #include "tools/publisher/Publisher.h"
 
 #include "framework/Text.h"
@@ -25,6 +25,8 @@ int wmain(int argc, wchar_t** argv) {
         else if (key == L"--high") options.high = vexa::WideToUtf8(value);
         else if (key == L"--content") options.contentList = value;
         else if (key == L"--feeds") options.feedList = value;
+        else if (key == L"--channels") options.channelList = value;
+        else if (key == L"--channels-version") options.channelVersion = vexa::WideToUtf8(value);
         else if (key == L"--content-version") options.contentVersion = vexa::WideToUtf8(value);
         else if (key == L"--clickcount-ip") options.clickCountIp = vexa::WideToUtf8(value);
         else if (key == L"--autorun") {
@@ -40,7 +42,7 @@ int wmain(int argc, wchar_t** argv) {
         options.baseUrl.empty()) {
         std::fprintf(stderr,
                      "usage: vexapublish --release DIR --out DIR --version V --base-url URL [--content FILE] "
-                     "[--feeds FILE]\n");
+                     "[--feeds FILE] [--channels FILE [--channels-version V]]\n");
         return 2;
     }
     std::string error;
@@ -62,6 +64,13 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
         std::printf("published the feeds of %ls\n", options.feedList.c_str());
+    }
+    if (!options.channelList.empty()) {
+        if (!vexa::PublishChannels(options, error)) {
+            std::fprintf(stderr, "vexapublish: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("published the channels of %ls\n", options.channelList.c_str());
     }
     return 0;
 }
