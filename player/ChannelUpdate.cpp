@@ -121,8 +121,10 @@ int CChannelUpdate::CheckAndUpdate(const std::wstring& localPackage) {
 
     std::string remoteVersion;
     if (!FetchRemoteVersion(remoteVersion)) return result;
-    if (IsLocalChannelVersionCurrent(localVersion, remoteVersion)) return kCurrent;
-    return DownloadPackage(localPackage) ? kDownloaded : kNothingNew;
+    // A package put in place above counts as downloaded whatever follows:
+    // it must be loaded, or the list would go on showing the old one.
+    if (IsLocalChannelVersionCurrent(localVersion, remoteVersion)) return result == kDownloaded ? kDownloaded : kCurrent;
+    return DownloadPackage(localPackage) || result == kDownloaded ? kDownloaded : kNothingNew;
 }
 
 bool CChannelUpdate::FetchRemoteVersion(std::string& version) {

@@ -197,7 +197,9 @@ std::vector<CheckCase> CheckCases() {
         // server names any version.
         {"NoLocalVersionServerNamesOne", Versioned(""), Reply(200, "7"), server, false, 2, {P, V, P},
          After::ServerPackage, false},
-        {"NoLocalVersionServerNamesNone", Versioned(""), Reply(200, "\r\n\r\n"), server, false, 1, {P, V},
+        // The package taken at once stays a new one to load, even when the
+        // empty local version then counts as current.
+        {"NoLocalVersionServerNamesNone", Versioned(""), Reply(200, "\r\n\r\n"), server, false, 2, {P, V},
          After::ServerPackage, false},
         {"NoLocalVersionVersionFileMissing", Versioned(""), missing, server, false, 2, {P, V},
          After::ServerPackage, false},

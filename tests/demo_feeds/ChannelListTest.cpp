@@ -2,7 +2,7 @@
 // player's TinyXML reader walks it, the picture name the player caches a
 // picture under, and the ZIP archive that carries the channel file, read
 // back with the programs' own archive reader.
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "skin/ZipReader.h"
 #include "tools/demo_feeds/ChannelList.h"
 #include "tools/demo_feeds/ZipWriter.h"

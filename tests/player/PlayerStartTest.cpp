@@ -5,6 +5,7 @@
 #include "framework/Handles.h"
 #include "launcher/LaunchActions.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
 
@@ -171,9 +172,45 @@ TEST_F(PlayerStart, PlayingFitsTheWindowToTheVideoAndMiniModeShrinksIt) {
     EXPECT_TRUE(player.WaitExit(15000));
 }
 
+struct PanelSearch {
+    HWND owner;
+    HWND found = nullptr;
+};
+
+// The player's channel panel: the pop-up its window owns, with the
+// open/close button.
+BOOL CALLBACK FindPanel(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<PanelSearch*>(param);
+    if (::GetWindow(hwnd, GW_OWNER) == search->owner && ::GetDlgItem(hwnd, 1001)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CountRows(HWND hwnd, LPARAM param) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(hwnd, name, 64);
+    if (wcscmp(name, L"VexaChannelBar") == 0) ++*reinterpret_cast<int*>(param);
+    return TRUE;
+}
+
+// The height of the part of `hwnd` its window region shows; 0 without one.
+int ShownHeight(HWND hwnd) {
+    UniqueRegion region(::CreateRectRgn(0, 0, 0, 0));
+    RECT box{};
+    if (::GetWindowRgn(hwnd, region.get()) == ERROR || ::GetRgnBox(region.get(), &box) == ERROR) return 0;
+    return box.bottom - box.top;
+}
+
 // The launcher's Live TV tile starts "tv\VEXAPlayer.exe NULL" from the
-// program folder's "tv\".
+// program folder's "tv\". The player's list comes from the content server
+// built into it, here the published demo tree, and its panel opens once the
+// control has its name list.
 TEST_F(PlayerStart, TheLaunchersLiveTvTileStartsThePlayer) {
+    CTestHttpServer server(BuiltInContentPort());
+    ASSERT_TRUE(server.IsRunning()) << "the built-in content port is taken";
+    ASSERT_TRUE(ServeFolder(server, BuildPath(L"server\\")));
     Register();
     const std::wstring program = FreshTestFolder(L"LiveTvTile");
     ASSERT_TRUE(::CreateDirectoryW((program + L"tv").c_str(), nullptr));
@@ -202,6 +239,24 @@ TEST_F(PlayerStart, TheLaunchersLiveTvTileStartsThePlayer) {
     // "NULL": the control comes up and plays nothing.
     ASSERT_TRUE(PumpUntil([&] { return ReadLogText(m_log).find("Name List OK!") != std::string::npos; }, 15000));
     EXPECT_EQ(ReadLogText(m_log).find("call 12"), std::string::npos);
+
+    // The channel package came from the server and its eight channels are
+    // rows of the list; the panel has slid open on the hot news.
+    PanelSearch search{window};
+    ASSERT_TRUE(PumpUntil([&] {
+        ::EnumWindows(FindPanel, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    }, 15000));
+    int rows = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        rows = 0;
+        ::EnumChildWindows(search.found, CountRows, reinterpret_cast<LPARAM>(&rows));
+        return rows == 8;
+    }, 20000)) << rows;
+    EXPECT_TRUE(PumpUntil([&] { return ShownHeight(search.found) == 180; }, 15000)) << ShownHeight(search.found);
+    EXPECT_NE(::GetFileAttributesW((program + L"tv\\data\\channel.data").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(server.RequestCount("/vexachannels/channel.zip"), 1u);
+    EXPECT_TRUE(PumpUntil([&] { return server.RequestCount("/vexa_hot/hot.html") > 0; }, 15000));
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
     EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 15000));
 }

@@ -4,7 +4,7 @@
 
 #include "framework/FileBytes.h"
 #include "framework/Text.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "skin/ZipReader.h"
 
 #include <gtest/gtest.h>

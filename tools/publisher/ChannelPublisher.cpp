@@ -8,7 +8,7 @@
 #include "framework/FileBytes.h"
 #include "framework/FileOps.h"
 #include "framework/Text.h"
-#include "service/XmlGate.h"
+#include "framework/XmlGate.h"
 #include "skin/ZipReader.h"
 #include "tools/demo_feeds/ChannelList.h"
 #include "tools/demo_feeds/FeedList.h"
