@@ -50,6 +50,11 @@ bool CWorkerThread::Stop(DWORD ms) {
 bool CWorkerThread::StopPumpingSent(DWORD ms) {
     if (!m_thread) return true;
     RequestStop();
+    return JoinPumpingSent(ms) || Stop(0);
+}
+
+bool CWorkerThread::JoinPumpingSent(DWORD ms) {
+    if (!m_thread) return true;
     const ULONGLONG deadline = ::GetTickCount64() + ms;
     for (;;) {
         const ULONGLONG now = ::GetTickCount64();
@@ -57,11 +62,10 @@ bool CWorkerThread::StopPumpingSent(DWORD ms) {
         HANDLE thread = m_thread.get();
         const DWORD r = ::MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
         if (r == WAIT_OBJECT_0) return true;
-        if (r != WAIT_OBJECT_0 + 1) break;
+        if (r != WAIT_OBJECT_0 + 1) return false;
         MSG msg;
         ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // answers sent messages
     }
-    return Stop(0);
 }
 
 DWORD CWorkerThread::ExitCode() const {

@@ -39,6 +39,10 @@ public:
     // Stop() for a thread that sends messages to the calling thread: the
     // messages it sends are answered while waiting.
     bool StopPumpingSent(DWORD ms = kDefaultStopWait);
+    // Waits up to `ms` for the thread to end, answering the messages it
+    // sends meanwhile; true when it has ended. Nothing is terminated, so
+    // the caller can make sure of its own state before it gives up on it.
+    bool JoinPumpingSent(DWORD ms);
     // The body's result once the thread has ended.
     DWORD ExitCode() const;
 

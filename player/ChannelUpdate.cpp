@@ -40,9 +40,6 @@ bool IsWebUrl(const std::string& url) {
     return startsWith("http://") || startsWith("https://");
 }
 
-// Downloads `url` to `target` + ".tmp" within `maxBytes`, then moves the
-// whole file into place. A download that fails or is cancelled leaves
-// `target` as it was and takes its staging file away.
 // The URL as it goes on the wire: bytes outside printable ASCII (a UTF-8
 // name, a blank) percent-encoded, everything else as written.
 std::string EscapeUrlBytes(const std::string& url) {
@@ -61,6 +58,9 @@ std::string EscapeUrlBytes(const std::string& url) {
     return out;
 }
 
+// Downloads `url` to `target` + ".tmp" within `maxBytes`, then moves the
+// whole file into place. A download that fails or is cancelled leaves
+// `target` as it was and takes its staging file away.
 bool DownloadInPlace(CFetchControl& control, const std::string& url, const std::wstring& target, size_t maxBytes) {
     const std::wstring staging = target + kStagingSuffix;
     long bytes = 0;

@@ -379,14 +379,16 @@ void CListDlg::OnDestroy() {
     m_bClosing = true;
     KillWindowTimer(m_hWnd, kTimerAvailability);
     m_pStates = nullptr;
+    // The stop first: a download failing because of the cancel must find
+    // the thread already asked to end.
+    m_update.RequestStop();
     if (m_updater) m_updater->Cancel();
     m_pictureControl.Cancel();
-    m_update.RequestStop();
-    {
-        // Holding the channel list, the update thread cannot be inside it
-        // when it has to be given up on.
+    if (!m_update.JoinPumpingSent(kUpdateStopMs)) {
+        // The last resort. Holding the channel list, the thread cannot be
+        // inside it when it is given up on.
         std::lock_guard<std::mutex> hold(m_channelsLock);
-        m_update.StopPumpingSent(kUpdateStopMs);
+        m_update.Stop(0);
     }
     m_rows.clear();
 }
