@@ -123,7 +123,7 @@ void CChannelBar::Repaint() {
 int CChannelBar::ControlId() const { return m_hWnd ? ::GetDlgCtrlID(m_hWnd) : 0; }
 
 void CChannelBar::Paint(HDC dc) const {
-    Blit(dc, (m_bHover || m_bSelected) ? m_looks.rowHot : m_looks.row, kWidth, kHeight);
+    Blit(dc, (m_pointer.IsHovered() || m_bSelected) ? m_looks.rowHot : m_looks.row, kWidth, kHeight);
     if (m_picture) {
         UniqueMemDC source(::CreateCompatibleDC(dc));
         SelectGuard select(source.get(), m_picture.get());
@@ -172,11 +172,7 @@ bool CChannelBar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
         result = CSkinButton::DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
         return true;
     case WM_MOUSEMOVE:
-        if (!m_bHover) {
-            m_bHover = true;
-            Repaint();
-            SetWindowTimer(m_hWnd, kTimerHover, kHoverPollMs);
-        }
+        if (m_pointer.OnMouseMove(m_hWnd)) Repaint();
         result = 0;
         return true;
     case WM_LBUTTONDOWN:
@@ -198,8 +194,8 @@ bool CChannelBar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
         result = 0;
         return true;
     case WM_DESTROY:
-        KillWindowTimer(m_hWnd, kTimerClick);
-        KillWindowTimer(m_hWnd, kTimerHover);
+        m_click.Stop(m_hWnd);
+        m_pointer.Stop(m_hWnd);
         return false;
     default:
         return false;
@@ -207,17 +203,16 @@ bool CChannelBar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
 }
 
 void CChannelBar::OnLeftButtonDown(WPARAM flags) {
-    if (flags & kConfirmedClick) {
+    if (CClickTimer::IsConfirmed(flags)) {
         ::SendMessageW(::GetParent(m_hWnd), WM_CHANNEL_ROWACTION, 0, ControlId());
         return;
     }
     FocusWindow(::GetParent(m_hWnd));
-    m_bClickPending = true;
-    SetWindowTimer(m_hWnd, kTimerClick, kClickDelayMs);
+    m_click.OnButtonDown(m_hWnd);
 }
 
 void CChannelBar::OnDoubleClick() {
-    m_bClickPending = false;
+    m_click.OnDoubleClick();
     if (m_bAvailable) AskToPlay();
 }
 
@@ -234,24 +229,10 @@ void CChannelBar::ToggleChat() {
 }
 
 void CChannelBar::OnTimer(UINT_PTR id) {
-    if (id == kTimerClick) {
-        KillWindowTimer(m_hWnd, kTimerClick);
-        if (m_bClickPending) {
-            m_bClickPending = false;
-            ::PostMessageW(m_hWnd, WM_LBUTTONDOWN, kConfirmedClick | MK_LBUTTON, 0);
-        }
-    } else if (id == kTimerHover) {
-        POINT cursor{};
-        ::GetCursorPos(&cursor);
-        ::ScreenToClient(m_hWnd, &cursor);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        if (!::PtInRect(&client, cursor)) {
-            KillWindowTimer(m_hWnd, kTimerHover);
-            m_bHover = false;
-            Repaint();
-        }
-    }
+    if (id == kTimerClick)
+        m_click.OnTimer(m_hWnd);
+    else if (id == kTimerHover && m_pointer.OnTimer(m_hWnd))
+        Repaint();
 }
 
 }  // namespace vexa

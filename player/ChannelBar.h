@@ -7,6 +7,7 @@
 
 #include "framework/Handles.h"
 #include "framework/Window.h"
+#include "skin/PointerGestures.h"
 #include "skin/SkinButton.h"
 #include "skin/ToolTip.h"
 
@@ -37,11 +38,9 @@ public:
     static constexpr int kChatButtonId = 51;
     static constexpr UINT_PTR kTimerClick = 109;
     static constexpr UINT_PTR kTimerHover = 111;
-    static constexpr UINT kClickDelayMs = 200;
-    static constexpr UINT kHoverPollMs = 100;
     // A press carrying this marker is the confirmed single click the row
     // posts itself once the double-click time has passed.
-    static constexpr WPARAM kConfirmedClick = 0x8000;
+    static constexpr WPARAM kConfirmedClick = CClickTimer::kConfirmedClick;
 
     CChannelBar() = default;
     ~CChannelBar() override;
@@ -84,7 +83,7 @@ public:
     bool IsAvailable() const noexcept { return m_bAvailable; }
     bool IsPlaying() const noexcept { return m_bPlaying; }
     bool IsSelected() const noexcept { return m_bSelected; }
-    bool IsHovered() const noexcept { return m_bHover; }
+    bool IsHovered() const noexcept { return m_pointer.IsHovered(); }
     bool IsChatOn() const noexcept { return m_bChatOn; }
     void SetAvailable(bool available) { m_bAvailable = available; }
     void SetPlaying(bool playing) { m_bPlaying = playing; }
@@ -131,9 +130,9 @@ private:
     bool m_bAvailable = true;
     bool m_bPlaying = false;
     bool m_bSelected = false;
-    bool m_bHover = false;
     bool m_bChatOn = false;
-    bool m_bClickPending = false;
+    CHoverTracker m_pointer{kTimerHover};
+    CClickTimer m_click{kTimerClick};
 };
 
 }  // namespace vexa

@@ -80,13 +80,13 @@ void CContentTile::CreateToolTip() {
 }
 
 void CContentTile::Paint(HDC dc) const {
-    Blit(dc, m_bHover ? m_hover.get() : m_normal.get(), 0, 0, m_nWidth, m_nHeight);
+    Blit(dc, m_pointer.IsHovered() ? m_hover.get() : m_normal.get(), 0, 0, m_nWidth, m_nHeight);
     if (!m_picture) return;  // a frame without picture has no caption either
     UniqueMemDC source(::CreateCompatibleDC(dc));
     SelectGuard select(source.get(), m_picture.get());
     ::SetStretchBltMode(dc, HALFTONE);
     ::SetBrushOrgEx(dc, 0, 0, nullptr);
-    if (m_bHover) {
+    if (m_pointer.IsHovered()) {
         ::StretchBlt(dc, 8, 8, 64, 64, source.get(), 0, 0, m_pictureSize.cx, m_pictureSize.cy, SRCCOPY);
         return;
     }
@@ -120,11 +120,7 @@ bool CContentTile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
         result = 1;
         return true;
     case WM_MOUSEMOVE:
-        if (!m_bHover) {
-            m_bHover = true;
-            ::InvalidateRect(m_hWnd, nullptr, FALSE);
-            SetWindowTimer(m_hWnd, kTimerHover, 100);
-        }
+        if (m_pointer.OnMouseMove(m_hWnd)) ::InvalidateRect(m_hWnd, nullptr, FALSE);
         if (m_toolTip.IsCreated()) m_toolTip.SetText(m_strDescription);
         result = 0;
         return true;
@@ -133,7 +129,7 @@ bool CContentTile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
         result = 0;
         return true;
     case WM_LBUTTONDBLCLK:
-        m_bClickPending = false;
+        m_click.OnDoubleClick();
         result = 0;
         return true;
     case WM_TIMER:
@@ -147,33 +143,18 @@ bool CContentTile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
 
 void CContentTile::OnLeftButtonDown(WPARAM flags) {
     FocusWindow(::GetParent(m_hWnd));
-    if (flags & kConfirmedClick) {
+    if (CClickTimer::IsConfirmed(flags)) {
         StartLaunch();
         return;
     }
-    m_bClickPending = true;
-    SetWindowTimer(m_hWnd, kTimerClick, kClickDelayMs);
+    m_click.OnButtonDown(m_hWnd);
 }
 
 void CContentTile::OnTimer(UINT_PTR id) {
-    if (id == kTimerClick) {
-        KillWindowTimer(m_hWnd, kTimerClick);
-        if (m_bClickPending) {
-            m_bClickPending = false;
-            ::PostMessageW(m_hWnd, WM_LBUTTONDOWN, kConfirmedClick | MK_LBUTTON, 0);
-        }
-    } else if (id == kTimerHover) {
-        POINT cursor{};
-        ::GetCursorPos(&cursor);
-        ::ScreenToClient(m_hWnd, &cursor);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        if (!::PtInRect(&client, cursor)) {
-            KillWindowTimer(m_hWnd, kTimerHover);
-            m_bHover = false;
-            ::InvalidateRect(m_hWnd, nullptr, FALSE);
-        }
-    }
+    if (id == kTimerClick)
+        m_click.OnTimer(m_hWnd);
+    else if (id == kTimerHover && m_pointer.OnTimer(m_hWnd))
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CContentTile::StartLaunch() {

@@ -7,6 +7,7 @@
 #include "framework/Handles.h"
 #include "framework/Window.h"
 #include "service/LaunchRunner.h"
+#include "skin/PointerGestures.h"
 #include "skin/ToolTip.h"
 
 #include <atomic>
@@ -19,10 +20,9 @@ class CContentTile : public CWindow {
 public:
     static constexpr UINT_PTR kTimerClick = 109;
     static constexpr UINT_PTR kTimerHover = 111;
-    static constexpr int kClickDelayMs = 200;
     // A press that carries this marker is the confirmed click posted by the
     // tile itself after the double-click window.
-    static constexpr WPARAM kConfirmedClick = 0x8000;
+    static constexpr WPARAM kConfirmedClick = CClickTimer::kConfirmedClick;
 
     CContentTile();
     ~CContentTile() override;
@@ -59,7 +59,7 @@ public:
     const std::string& ClickCountAddress() const { return m_strClickCountIp; }
     bool ClickCountOn() const { return m_bClickCountOn; }
     bool HasPicture() const { return static_cast<bool>(m_picture); }
-    bool IsHovered() const { return m_bHover; }
+    bool IsHovered() const { return m_pointer.IsHovered(); }
     bool IsLaunching() const { return m_bLaunching->load(); }
     const CToolTip& ToolTip() const { return m_toolTip; }
 
@@ -80,8 +80,8 @@ private:
     SIZE m_pictureSize{};
     int m_nWidth = 80;
     int m_nHeight = 80;
-    bool m_bHover = false;
-    bool m_bClickPending = false;
+    CHoverTracker m_pointer{kTimerHover};
+    CClickTimer m_click{kTimerClick};
     // Shared with the launch thread, which clears it when it ends.
     std::shared_ptr<std::atomic<bool>> m_bLaunching = std::make_shared<std::atomic<bool>>(false);
     std::wstring m_strProgramFolder;

@@ -31,6 +31,7 @@ namespace {
 
 using test::CTestHttpServer;
 using test::HttpReply;
+using test::UnusedLoopbackPort;
 using test::ZipBuilder;
 
 const std::string kVersion = kChannelVersionPath;
@@ -83,24 +84,6 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder) {
     ::FindClose(find);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// A loopback port nobody listens on: bound once, read, closed.
-int UnusedPort() {
-    WSADATA wsa;
-    ::WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(addr);
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-        port = ntohs(addr.sin_port);
-    ::closesocket(s);
-    ::WSACleanup();
-    return port;
 }
 
 std::string TestName() {
@@ -250,7 +233,7 @@ TEST_P(CheckAndUpdateTest, ResultRequestsAndLocalPackage) {
     }
     if (c.version) m_server.Script(kVersion, *c.version);
     if (c.package) m_server.Script(kPackage, *c.package);
-    auto update = MakeUpdate(c.unreachable ? "127.0.0.1:" + std::to_string(UnusedPort()) : m_server.Address());
+    auto update = MakeUpdate(c.unreachable ? "127.0.0.1:" + std::to_string(UnusedLoopbackPort()) : m_server.Address());
 
     EXPECT_EQ(update->CheckAndUpdate(m_local), c.result);
 

@@ -24,7 +24,6 @@
 namespace vexa {
 namespace {
 
-using test::CallServerExport;
 using test::HttpReply;
 using test::PumpUntil;
 using test::ReadLogText;
@@ -82,14 +81,8 @@ HttpReply Page(const std::string& title) {
 
 class ChannelPanel : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(CallServerExport(test::BuildPath(L"components\\VEXAPlayer.ocx"), "DllRegisterServer"), S_OK);
-        ASSERT_EQ(CallServerExport(test::BuildPath(L"components\\vexaflash-standin.ocx"), "DllRegisterServer"), S_OK);
-    }
-    static void TearDownTestSuite() {
-        CallServerExport(test::BuildPath(L"components\\vexaflash-standin.ocx"), "DllUnregisterServer");
-        CallServerExport(test::BuildPath(L"components\\VEXAPlayer.ocx"), "DllUnregisterServer");
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(test::RegisterPlayerStandIns(), S_OK); }
+    static void TearDownTestSuite() { test::UnregisterPlayerStandIns(); }
 
     void SetUp() override {
         ASSERT_TRUE(m_server.IsRunning());

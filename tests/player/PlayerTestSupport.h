@@ -4,6 +4,7 @@
 
 #include "framework/FileBytes.h"
 #include "framework/Handles.h"
+#include "tests/support/Processes.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,18 @@ inline HRESULT CallServerExport(const std::wstring& path, const char* name) {
     if (!module) return E_FAIL;
     auto fn = reinterpret_cast<RegisterFn>(reinterpret_cast<void*>(::GetProcAddress(module.get(), name)));
     return fn ? fn() : E_FAIL;
+}
+
+// The stand-in player control and the Flash stand-in, registered from the
+// build folder for an in-process test suite, and unregistered after it.
+inline HRESULT RegisterPlayerStandIns() {
+    const HRESULT hr = CallServerExport(BuildPath(L"components\\VEXAPlayer.ocx"), "DllRegisterServer");
+    return FAILED(hr) ? hr : CallServerExport(BuildPath(L"components\\vexaflash-standin.ocx"), "DllRegisterServer");
+}
+
+inline void UnregisterPlayerStandIns() {
+    CallServerExport(BuildPath(L"components\\vexaflash-standin.ocx"), "DllUnregisterServer");
+    CallServerExport(BuildPath(L"components\\VEXAPlayer.ocx"), "DllUnregisterServer");
 }
 
 // The whole of a log file; empty when there is none.

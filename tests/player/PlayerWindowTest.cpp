@@ -25,7 +25,6 @@
 namespace vexa {
 namespace {
 
-using test::CallServerExport;
 using test::PumpUntil;
 using test::ReadLogText;
 // Position of `line` in the log at or after `from`; npos when missing.
@@ -39,14 +38,8 @@ RECT WindowRect(HWND hwnd) {
 
 class PlayerWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(CallServerExport(test::BuildPath(L"components\\VEXAPlayer.ocx"), "DllRegisterServer"), S_OK);
-        ASSERT_EQ(CallServerExport(test::BuildPath(L"components\\vexaflash-standin.ocx"), "DllRegisterServer"), S_OK);
-    }
-    static void TearDownTestSuite() {
-        CallServerExport(test::BuildPath(L"components\\vexaflash-standin.ocx"), "DllUnregisterServer");
-        CallServerExport(test::BuildPath(L"components\\VEXAPlayer.ocx"), "DllUnregisterServer");
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(test::RegisterPlayerStandIns(), S_OK); }
+    static void TearDownTestSuite() { test::UnregisterPlayerStandIns(); }
 
     void SetUp() override {
         m_folder = test::FreshTestFolder(L"player_window");

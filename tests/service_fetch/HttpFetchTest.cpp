@@ -29,6 +29,7 @@ using test::CTestHttpServer;
 using test::FileSize;
 using test::HttpReply;
 using test::MessageBoxAnswerer;
+using test::UnusedLoopbackPort;
 
 constexpr wchar_t kXmlError[] = L"更新的XML有错,更新失败!";
 const std::string kXmlPath = "/vexabox/update.xml";
@@ -66,24 +67,6 @@ std::string Nested(int depth) {
     for (int i = 0; i < depth; ++i) text += "<update>";
     for (int i = 0; i < depth; ++i) text += "</update>";
     return text;
-}
-
-// A loopback port nobody listens on: bound once, read, closed.
-int UnusedPort() {
-    WSADATA wsa;
-    ::WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(addr);
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-        port = ntohs(addr.sin_port);
-    ::closesocket(s);
-    ::WSACleanup();
-    return port;
 }
 
 HttpReply Reply(int status, std::string body) {
@@ -177,7 +160,7 @@ TEST_F(DownloadXmlTest, ANetworkFailureEndsAllAttemptsAtOnce) {
     EXPECT_EQ(silent.Received().size(), 1u);
 
     // Nobody listening at all.
-    const int port = UnusedPort();
+    const int port = UnusedLoopbackPort();
     ASSERT_NE(port, 0);
     EXPECT_FALSE(DownloadXml(m_control, "127.0.0.1:" + std::to_string(port), kXmlPath, local, UpdateRoot()));
 
@@ -391,7 +374,7 @@ TEST_F(DownloadFileTest, ABodyLongerThanItsLimitIsCutOff) {
 TEST_F(DownloadFileTest, AnUnreachableServerCreatesNoFile) {
     const std::wstring local = m_folder + L"skin.zip";
     long bytes = 0;
-    EXPECT_FALSE(DownloadFile(m_control, "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/skin.zip", local, bytes));
+    EXPECT_FALSE(DownloadFile(m_control, "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/skin.zip", local, bytes));
     EXPECT_FALSE(FileExists(local));
     EXPECT_FALSE(DownloadFile(m_control, "", local, bytes));
 }
@@ -443,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FetchTest, GetVersionNumberFailsForAnUnreachableServer) {
     std::string low, high;
-    EXPECT_FALSE(GetVersionNumber(m_control, "127.0.0.1:" + std::to_string(UnusedPort()), low, high));
+    EXPECT_FALSE(GetVersionNumber(m_control, "127.0.0.1:" + std::to_string(UnusedLoopbackPort()), low, high));
 }
 
 // --- DownloadUrlFile --------------------------------------------------------------------------

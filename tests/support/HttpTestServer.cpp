@@ -156,6 +156,25 @@ bool ServeFolder(CTestHttpServer& server, const std::wstring& root, const std::w
     return ok;
 }
 
+int UnusedLoopbackPort() {
+    WSADATA wsa;
+    if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 0;
+    int port = 0;
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s != INVALID_SOCKET) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(addr);
+        if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+            port = ntohs(addr.sin_port);
+        ::closesocket(s);
+    }
+    ::WSACleanup();
+    return port;
+}
+
 int BuiltInContentPort() { return PortOf(VEXA_CONTENT_HOST); }
 int BuiltInFallbackPort() { return PortOf(VEXA_FALLBACK_HOST); }
 

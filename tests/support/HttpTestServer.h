@@ -84,6 +84,10 @@ private:
 // its relative path ("tiles\a.jpg" answers "/tiles/a.jpg").
 bool ServeFolder(CTestHttpServer& server, const std::wstring& root, const std::wstring& relative = L"");
 
+// A loopback port nobody listens on: bound once, read, closed. (Another
+// program may take it meanwhile; tests use it for "nobody answers there".)
+int UnusedLoopbackPort();
+
 // The ports of the content server and its fallback built into the programs.
 int BuiltInContentPort();
 int BuiltInFallbackPort();

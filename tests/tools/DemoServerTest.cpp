@@ -7,6 +7,7 @@
 #include "framework/FileOps.h"
 #include "framework/Text.h"
 #include "framework/XmlGate.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
 #include "tests/tools/ChannelPackage.h"
@@ -71,24 +72,6 @@ Answer Fetch(const std::string& url) {
     return answer;
 }
 
-// A loopback port nobody listens on just now.
-int UnusedPort() {
-    WSADATA data;
-    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
-    int port = 0;
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(address);
-    if (s != INVALID_SOCKET && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (s != INVALID_SOCKET) ::closesocket(s);
-    ::WSACleanup();
-    return port;
-}
-
 // Starts the demo server on `tree` (with a trailing backslash, holding
 // `probe`) on a free loopback port; `base` becomes "http://127.0.0.1:port".
 void StartDemoServer(std::wstring tree, const std::string& probe, std::unique_ptr<TestProcess>& server,
@@ -97,7 +80,7 @@ void StartDemoServer(std::wstring tree, const std::string& probe, std::unique_pt
     // A port picked here may be taken before the server binds it; the
     // server then exits at once and another port is tried.
     for (int attempt = 0; attempt < 5 && base.empty(); ++attempt) {
-        const int port = UnusedPort();
+        const int port = UnusedLoopbackPort();
         ASSERT_NE(port, 0);
         server = std::make_unique<TestProcess>();
         ASSERT_TRUE(server->Start(BuildPath(L"tools\\vexademoserver.exe"),
