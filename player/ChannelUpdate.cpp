@@ -195,18 +195,26 @@ bool CChannelUpdate::LoadPackage(const std::wstring& localPackage) {
         return false;
     }
 
+    // A failed picture is skipped: the row shows none.
     for (const std::string& url : pictures) {
         if (Cancelled()) break;
-        if (url.empty() || !IsWebUrl(url)) continue;
-        const std::string name = PictureFileName(url);
-        // The name comes from the server: one that could leave the data
-        // folder, name a device or hit the list's own files is not written.
-        if (!IsSafePictureFileName(name)) continue;
-        // The URL stays UTF-8 all the way: the rows name the cached file the
-        // same way, and no character is lost to the ANSI code page.
-        DownloadInPlace(m_control, EscapeUrlBytes(url), m_strDataFolder + Utf8ToWide(name), kMaxUrlFileBytes);
+        FetchPicture(url);
     }
     return true;
+}
+
+std::wstring CChannelUpdate::PictureFile(const std::string& url) const {
+    if (url.empty() || !IsWebUrl(url)) return std::wstring();
+    // The name comes from the server: one that could leave the data folder,
+    // name a device or hit the list's own files is not written. It stays
+    // UTF-8 up to here, as the rows name the cached file the same way.
+    const std::string name = PictureFileName(url);
+    return IsSafePictureFileName(name) ? m_strDataFolder + Utf8ToWide(name) : std::wstring();
+}
+
+bool CChannelUpdate::FetchPicture(const std::string& url) {
+    const std::wstring file = PictureFile(url);
+    return !file.empty() && !Cancelled() && DownloadInPlace(m_control, EscapeUrlBytes(url), file, kMaxUrlFileBytes);
 }
 
 void CChannelUpdate::Cancel() noexcept { m_control.Cancel(); }

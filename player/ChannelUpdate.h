@@ -73,6 +73,15 @@ public:
     // downloaded into the data folder, overwriting; failures are skipped.
     bool LoadPackage(const std::wstring& localPackage);
 
+    // The cache file of a channel picture (its URL as the channel file holds
+    // it, UTF-8) in the data folder; empty for a URL that is not http(s) or
+    // whose file name is not safe to write there.
+    std::wstring PictureFile(const std::string& url) const;
+    // Downloads one picture into its cache file, overwriting it once the
+    // whole picture is there (staged, capped). False on any failure, for a
+    // URL without a cache file, and after a cancel.
+    bool FetchPicture(const std::string& url);
+
     // Stops every download now and later (any thread).
     void Cancel() noexcept;
     bool Cancelled() const noexcept;

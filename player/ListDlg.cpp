@@ -338,12 +338,10 @@ void CListDlg::FetchMissingPictures(CWorkerThread& self) {
     bool fetched = false;
     for (const std::string& url : urls) {
         if (self.StopRequested()) return;
-        const std::string name = PictureFileName(url);
-        if (url.empty() || !IsSafePictureFileName(name)) continue;
-        const std::wstring file = m_strFolder + kChannelDataFolder + Utf8ToWide(name);
-        if (::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        const std::wstring file = m_updater->PictureFile(url);
+        if (file.empty() || ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
         for (;;) {
-            if (DownloadUrlFile(Utf8ToWide(url), file, 1, &m_pictureControl)) {
+            if (m_updater->FetchPicture(url)) {
                 fetched = true;
                 break;
             }
@@ -383,7 +381,6 @@ void CListDlg::OnDestroy() {
     // the thread already asked to end.
     m_update.RequestStop();
     if (m_updater) m_updater->Cancel();
-    m_pictureControl.Cancel();
     if (!m_update.JoinPumpingSent(kUpdateStopMs)) {
         // The last resort. Holding the channel list, the thread cannot be
         // inside it when it is given up on.

@@ -7,7 +7,6 @@
 
 #include "framework/Dialog.h"
 #include "framework/Handles.h"
-#include "framework/InternetFetch.h"
 #include "framework/WorkerThread.h"
 #include "player/ChannelBar.h"
 #include "player/ChannelXml.h"
@@ -137,7 +136,6 @@ private:
     struct ErrorQueue;
     std::unique_ptr<ErrorQueue> m_errors;
     std::unique_ptr<CChannelUpdate> m_updater;
-    CFetchControl m_pictureControl;  // the missing pictures' downloads
     CWorkerThread m_update;
     bool m_bClosing = false;
     int m_nPictureQuestions = 0;

@@ -398,6 +398,25 @@ TEST_F(ChannelPanel, TheTabsShowTheirPages) {
     EXPECT_TRUE(Panel().IsWindow());
 }
 
+TEST_F(ChannelPanel, AMissingPictureIsAskedAboutOnlyAFewTimes) {
+    Publish("http://127.0.0.1:1/unused");
+    // The picture of the second channel is gone from the server. The user
+    // says Retry every time: the list gives up after a few questions.
+    HttpReply gone = Reply("gone", "text/plain");
+    gone.status = 404;
+    m_server.Script("/pic/b.jpg", gone);
+    test::MessageBoxAnswerer answerer(IDRETRY);
+    OpenPlayer();
+    EXPECT_EQ(List().PictureQuestionsAsked(), CListDlg::kMaxPictureQuestions);
+    const std::vector<std::wstring> texts = answerer.Texts();
+    ASSERT_EQ(texts.size(), static_cast<size_t>(CListDlg::kMaxPictureQuestions));
+    for (const std::wstring& text : texts) EXPECT_EQ(text, L"图片没下载成功，是否重试！");
+    // The first try, then one after each question; the other pictures came.
+    EXPECT_EQ(m_server.RequestCount("/pic/b.jpg"), 1u + 1u + CListDlg::kMaxPictureQuestions);
+    EXPECT_FALSE(Row(1).HasPicture());
+    EXPECT_TRUE(PumpUntil([&] { return Row(0).HasPicture() && Row(2).HasPicture(); }));
+}
+
 TEST_F(ChannelPanel, ClosingThePlayerStopsTheListsUpdateInTheMiddleOfADownload) {
     // The package download hangs until the test ends.
     UniqueHandle never(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
