@@ -2,6 +2,7 @@
 // reader's own limits.
 #include "feeds/FeedFetch.h"
 
+#include "framework/SignedDownload.h"
 #include "framework/FileOps.h"
 #include "service/ServiceRules.h"
 #include "framework/XmlGate.h"
@@ -87,7 +88,15 @@ OpmlFetch FetchOpml(CFetchControl& control, const std::string& url, const std::w
         // Missing or broken: it is fetched again and must not linger.
         ::DeleteFileW(localFile.c_str());
     }
-    return DownloadFeedXml(control, url, localFile) ? OpmlFetch::Downloaded : OpmlFetch::Failed;
+    // The subscription list is the publisher's: a signed build takes only a
+    // list whose signature verifies (feeds themselves are other people's).
+    if (url.empty() || localFile.empty()) return OpmlFetch::Failed;
+    const std::string encoded = EncodeUrl(url);
+    const XmlValidator signedList = [&control, &encoded](const std::string& bytes) {
+        return IsServedFileSigned(control, encoded, bytes) && IsWellFormedXml(bytes);
+    };
+    return DownloadXmlOnce(control, encoded, FeedFetchLimits(), localFile, signedList) ? OpmlFetch::Downloaded
+                                                                                       : OpmlFetch::Failed;
 }
 
 }  // namespace vexa

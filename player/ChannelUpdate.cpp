@@ -5,6 +5,7 @@
 // Cancel() from the list's thread ends it at once.
 #include "player/ChannelUpdate.h"
 
+#include "framework/SignedDownload.h"
 #include "framework/FileBytes.h"
 #include "framework/FileOps.h"
 #include "framework/MessageBox.h"
@@ -147,7 +148,10 @@ bool CChannelUpdate::DownloadPackage(const std::wstring& localPackage) {
         return false;
     }
     // An invalid package stays as ".tmp", for a look at what the server sent.
-    if (!IsPackageValid(staging)) return false;
+    // A signed build takes only the publisher's packages.
+    if (!IsDownloadedFileSigned(m_control, Url(kChannelPackagePath), staging, kMaxChannelPackageBytes) ||
+        !IsPackageValid(staging))
+        return false;
     // A package that arrived whole just as the update was cancelled is not
     // put in place either: after a cancel the local package stays as it is.
     if (Cancelled()) return false;

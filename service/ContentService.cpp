@@ -1,5 +1,6 @@
 #include "ContentService.h"
 
+#include "framework/SignedDownload.h"
 #include "framework/Text.h"
 #include "framework/Trace.h"
 #include "service/ClickCount.h"
@@ -61,8 +62,10 @@ int CContentService::FetchContent(const std::string& address, const std::string&
     if (!m_pReader) return 0;
     CContentXml& reader = *m_pReader;
     auto download = [&] {
-        const XmlValidator validate = [&reader](const std::string& bytes) {
-            return reader.ValidateXml(bytes, "content");
+        // A signed build takes only the publisher's content list.
+        const std::string url = "http://" + address + path;
+        const XmlValidator validate = [this, &reader, &url](const std::string& bytes) {
+            return IsServedFileSigned(m_fetch, url, bytes) && reader.ValidateXml(bytes, "content");
         };
         return DownloadXml(m_fetch, address, path, localFile, validate) ? 2 : 0;
     };

@@ -58,6 +58,7 @@ struct UpdateItem {
     std::string url;       // full URL of the file
     std::string savepath;  // folder below the program folder, ends in a backslash or is empty
     std::string param;     // command line for the autorun start
+    std::string sha256;    // the file's SHA-256 (hex) from a signed manifest's "sha256" attribute
     int32_t size = 0;      // exact size in bytes
     bool needsUpdate = false;
     bool autorun = false;

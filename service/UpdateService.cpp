@@ -7,7 +7,10 @@
 #include "framework/Text.h"
 #include "framework/ThreadAffinity.h"
 #include "framework/Trace.h"
+#include "framework/FileBytes.h"
 #include "framework/FileOps.h"
+#include "framework/ReleaseSignature.h"
+#include "framework/SignedDownload.h"
 #include "service/ServiceMessages.h"
 #include "service/ServiceRules.h"
 #include "service/UpdateProgressDlg.h"
@@ -240,13 +243,29 @@ int CUpdateService::CompareManifest(const std::string& address, const std::strin
     // describing what is installed until the update has been applied.
     const std::wstring staged = StagedManifest();
     ::DeleteFileW(staged.c_str());
-    const XmlValidator validate = [this](const std::string& bytes) {
-        return LoadXmlBytes(m_validation, bytes) && m_validation.RootElement() &&
+    const std::string url = "http://" + address + path;
+    const XmlValidator validate = [this, &url](const std::string& bytes) {
+        // A signed build takes only the publisher's manifests, and none older
+        // than the one installed: an old signed release cannot be replayed.
+        return IsServedFileSigned(m_updateFetch, url, bytes) && !IsOlderThanInstalled(bytes) &&
+               LoadXmlBytes(m_validation, bytes) && m_validation.RootElement() &&
                m_validation.RootElement()->ValueStr() == "update";
     };
     if (!DownloadXml(m_updateFetch, address, path, staged, validate)) return 0;
     if (!LoadManifest(m_newManifest, staged)) return 1;
     return MarkItemsNeedingUpdate(m_oldManifest.Items(), m_newManifest.Items()) ? 2 : 1;
+}
+
+bool CUpdateService::IsOlderThanInstalled(const std::string& manifest) const {
+    if (!ReleaseSigningEnabled()) return false;
+    std::vector<unsigned char> installedBytes;
+    if (!ReadFileBytes(m_strLocalManifest, installedBytes, kMaxXmlFileBytes)) return false;
+    std::string installed;
+    std::string offered;
+    if (!GetFileCommentVersion(std::string(installedBytes.begin(), installedBytes.end()), installed) ||
+        installed.empty())
+        return false;
+    return !GetFileCommentVersion(manifest, offered) || CompareVersions(offered, installed) < 0;
 }
 
 DWORD CUpdateService::ThreadUpdate(CWorkerThread& self, const std::string& server, bool askUser) {
@@ -353,7 +372,9 @@ bool CUpdateService::DownloadItems() {
             // byte too many: the wrong size shows without filling the disk.
             const long long limit = static_cast<long long>(std::max(item.size, 0)) + 1;
             const bool ok = DownloadFile(m_updateFetch, item.url, staging, received, limit);
-            if (ok && received == item.size) {
+            // In a signed build a file whose hash is not the signed manifest's
+            // counts as the wrong size: fetched again, then the update fails.
+            if (ok && received == item.size && ItemMatchesHash(staging, item.sha256)) {
                 done = true;
             } else {
                 m_updateFetch.SetRunningTotal(m_updateFetch.RunningTotal() - received);

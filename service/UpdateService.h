@@ -107,6 +107,9 @@ private:
     DWORD ThreadUpdate(CWorkerThread& self, const std::string& server, bool askUser);
     void StartUpdateThread(bool askUser);
     // 0: the manifest could not be fetched, 1: nothing to do, 2: items to update.
+    // In a signed build: whether the manifest's version comment is older
+    // than the installed manifest's (or it has none while that one has).
+    bool IsOlderThanInstalled(const std::string& manifest) const;
     int CompareManifest(const std::string& address, const std::string& path);
     bool DownloadItems();
     bool InstallItems();

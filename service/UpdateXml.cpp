@@ -2,9 +2,16 @@
 // "autorun" set by any non-empty text.
 #include "service/UpdateXml.h"
 
+#include <tinyxml.h>
+
 #include <cstring>
 
 namespace vexa {
+
+void CUpdateXml::ReadRecordElement(const TiXmlElement& item) {
+    const char* hash = item.Attribute("sha256");
+    if (hash) m_current.sha256 = hash;
+}
 
 bool FillUpdateNameTable(CUpdateXml& reader) {
     static const struct {

@@ -22,6 +22,8 @@ public:
 protected:
     void ClearRecords() override { m_items.clear(); }
     void BeginRecord() override { m_current = UpdateItem(); }
+    // The item's "sha256" attribute, which signed manifests carry.
+    void ReadRecordElement(const TiXmlElement& item) override;
     bool ReadField(int slot, const char* text) override;
     void EndRecord() override { m_items.push_back(m_current); }
 

@@ -104,6 +104,7 @@ bool CXmlReader::WalkItems(const TiXmlElement& root) {
     for (; item; item = item->NextSiblingElement()) {
         if (!item->FirstChild()) continue;
         BeginRecord();
+        ReadRecordElement(*item);
         for (const TiXmlElement* child = item->FirstChildElement(); child; child = child->NextSiblingElement()) {
             const TiXmlNode* content = child->FirstChild();
             if (!content) continue;

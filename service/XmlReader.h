@@ -87,6 +87,9 @@ protected:
     // One item: BeginRecord, then ReadField for each child whose name is in
     // the table (false stops the load), then EndRecord appends it.
     virtual void BeginRecord() = 0;
+    // The item element itself, right after BeginRecord, for a reader that
+    // also takes something from its attributes.
+    virtual void ReadRecordElement(const TiXmlElement& item) { (void)item; }
     virtual bool ReadField(int slot, const char* text) = 0;
     virtual void EndRecord() = 0;
     // A lock that makes whole loads exclusive, or null when none is needed.

@@ -8,11 +8,13 @@
 #include "framework/FileBytes.h"
 #include "framework/FileOps.h"
 #include "framework/ModulePath.h"
+#include "framework/ReleaseSignature.h"
 #include "tests/portable/ZipBuilder.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
+#include "tests/support/ReleaseSigning.h"
 
 #include <gtest/gtest.h>
 #include <winsock2.h>
@@ -108,9 +110,14 @@ protected:
         return update;
     }
 
+    // The requests in order; a signed build's signature requests aside.
     std::vector<std::string> RequestedPaths() const {
         std::vector<std::string> paths;
-        for (const auto& request : m_server.Requests()) paths.push_back(request.method + " " + request.path);
+        for (const auto& request : m_server.Requests()) {
+            const std::string& path = request.path;
+            if (path.size() > 4 && path.compare(path.size() - 4, 4, kSignatureSuffix) == 0) continue;
+            paths.push_back(request.method + " " + path);
+        }
         return paths;
     }
 
@@ -261,6 +268,48 @@ TEST_P(CheckAndUpdateTest, ResultRequestsAndLocalPackage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckAndUpdateTest, ::testing::ValuesIn(CheckCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signed build takes only the publisher's channel packages: anything else
+// is an invalid download, and the local package stays.
+TEST_F(ChannelUpdateTest, APackageThePublisherDidNotSignNeverReplacesTheLocalOne) {
+    if (!ReleaseSigningEnabled()) {
+        GTEST_SKIP() << "this build checks no signatures";
+    }
+    const std::string local = Versioned("1");
+    const std::string offered = Versioned("2");
+    struct TamperCase {
+        const char* name;
+        std::string body;          // served against the demo key's signature of `offered`
+        int signatureStatus;
+        std::wstring signingKey;   // empty: the demo key
+        int result;
+    };
+    const TamperCase cases[] = {
+        {"Signed", offered, 200, L"", CChannelUpdate::kDownloaded},
+        {"FlippedByte", std::string(offered).replace(offered.size() / 2, 1, 1, offered[offered.size() / 2] ^ 0x01),
+         200, L"", CChannelUpdate::kNothingNew},
+        {"NoSignature", offered, 404, L"", CChannelUpdate::kNothingNew},
+        {"AnotherKey", offered, 200, test::OtherPrivateKey(), CChannelUpdate::kNothingNew},
+    };
+    for (const TamperCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteWholeFile(m_local, local));
+        m_server.Script(kVersion, Reply(200, "2"));
+        m_server.Script(kPackage, Reply(200, offered));  // signed with the demo key
+        m_server.Script(kPackage, Reply(200, c.body), CTestHttpServer::Signing::LeaveOut);
+        if (c.signatureStatus != 200 || !c.signingKey.empty()) {
+            HttpReply signature = Reply(c.signatureStatus, "");
+            if (!c.signingKey.empty()) {
+            ASSERT_TRUE(test::SignBytes(offered, signature.body, c.signingKey));
+        }
+            m_server.Script(kPackage + kSignatureSuffix, signature);
+        }
+        auto update = MakeUpdate(m_server.Address());
+        EXPECT_EQ(update->CheckAndUpdate(m_local), c.result);
+        EXPECT_TRUE(ReadAll(m_local) == (c.result == CChannelUpdate::kDownloaded ? offered : local));
+        ::DeleteFileW((m_local + L".tmp").c_str());
+    }
+}
 
 // --- the version file ----------------------------------------------------------------
 

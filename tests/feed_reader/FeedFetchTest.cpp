@@ -4,7 +4,9 @@
 #include "feeds/FeedKeys.h"
 
 #include "framework/FileBytes.h"
+#include "framework/ReleaseSignature.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/ReleaseSigning.h"
 #include "tests/support/Processes.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,52 @@ TEST(FetchOpml, KeepsACurrentCopyAndFetchesAnythingElse) {
             EXPECT_EQ(ReadAll(local + L".tmp"), c.remote);
         else
             EXPECT_FALSE(Exists(local + L".tmp"));
+    }
+}
+
+// A signed build takes only the publisher's subscription list; the local
+// copy stays and the fetch fails, as for any invalid download.
+TEST(FetchOpml, AListThePublisherDidNotSignIsNeverTaken) {
+    if (!ReleaseSigningEnabled()) {
+        GTEST_SKIP() << "this build checks no signatures";
+    }
+    const std::string offered = Opml("1.0.0.2");
+    struct TamperCase {
+        const char* name;
+        std::string body;  // served against the signature of `offered`
+        int signatureStatus;
+        std::wstring signingKey;  // empty: the demo key's signature of `offered`
+        OpmlFetch expected;
+    };
+    const TamperCase cases[] = {
+        {"signed", offered, 200, L"", OpmlFetch::Downloaded},
+        {"flipped byte", std::string(offered).replace(offered.find("1.0.0.2"), 1, "7"), 200, L"", OpmlFetch::Failed},
+        {"no signature", offered, 404, L"", OpmlFetch::Failed},
+        {"another key", offered, 200, test::OtherPrivateKey(), OpmlFetch::Failed},
+    };
+    for (const TamperCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestHttpServer server;
+        HttpReply reply;
+        reply.body = offered;
+        server.Script("/rss/vexabox.opml", reply);  // signed with the demo key
+        reply.body = c.body;
+        server.Script("/rss/vexabox.opml", reply, CTestHttpServer::Signing::LeaveOut);
+        HttpReply signature;
+        signature.status = c.signatureStatus;
+        if (!c.signingKey.empty()) {
+            ASSERT_TRUE(test::SignBytes(offered, signature.body, c.signingKey));
+        }
+        if (c.signatureStatus != 200 || !c.signingKey.empty()) server.Script("/rss/vexabox.opml.sig", signature);
+
+        const std::wstring folder = test::FreshTestFolder(L"fetch_opml");
+        const std::wstring local = folder + L"vexabox.opml";
+        WriteAll(local, Opml("1.0.0.1"));
+        CFetchControl control;
+        std::string localVersion;
+        EXPECT_EQ(FetchOpml(control, server.Url("/rss/vexabox.opml"), local, localVersion, ServerDateSink()),
+                  c.expected);
+        EXPECT_EQ(ReadAll(local), c.expected == OpmlFetch::Downloaded ? offered : Opml("1.0.0.1"));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
+#include "tests/support/ReleaseSigning.h"
 #include "tests/launcher/LauncherDriving.h"
 #include "tools/publisher/Publisher.h"
 
@@ -48,6 +49,7 @@ protected:
         options.autorun.emplace_back(L"tools\\autorun_probe.exe", "--installed 直播");
         std::string error;
         ASSERT_TRUE(PublishRelease(options, error)) << error;
+        ASSERT_TRUE(SignPublishedTree(tree));
         ASSERT_TRUE(ServeFolder(*m_server, tree));
 
         const std::wstring download = FreshTestFolder(name + L"Download");

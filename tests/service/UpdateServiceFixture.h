@@ -5,6 +5,7 @@
 
 #include "framework/FileBytes.h"
 #include "framework/ModulePath.h"
+#include "framework/ReleaseSignature.h"
 #include "framework/Text.h"
 #include "launcher/Messages.h"
 #include "service/TileListDlg.h"
@@ -50,7 +51,13 @@ inline std::string Manifest(const std::string& version, const std::vector<Item>&
     if (!version.empty()) xml += "<!--" + version + "-->\n";
     xml += "<update>\n";
     for (const Item& item : items) {
-        xml += "<item><vn>" + item.vn + "</vn><name>" + item.name + "</name><id>" + item.id + "</id>";
+        // A signed release names each item's hash, as the publisher does.
+        std::string hash;
+        if (ReleaseSigningEnabled() && Sha256Hex(item.body, hash))
+            xml += "<item sha256=\"" + hash + "\">";
+        else
+            xml += "<item>";
+        xml += "<vn>" + item.vn + "</vn><name>" + item.name + "</name><id>" + item.id + "</id>";
         xml += "<url>" + base + "/files/" + item.id + "</url>";
         if (!item.savepath.empty()) xml += "<savepath>" + item.savepath + "</savepath>";
         xml += "<size>" + std::to_string(item.claimedSize >= 0 ? item.claimedSize : static_cast<int>(item.body.size())) +

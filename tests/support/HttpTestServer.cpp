@@ -3,7 +3,9 @@
 
 #include <httplib.h>
 
+#include "ReleaseSigning.h"
 #include "framework/FileBytes.h"
+#include "framework/ReleaseSignature.h"
 #include "framework/Text.h"
 
 #include <cstdlib>
@@ -84,9 +86,26 @@ std::string CTestHttpServer::Address() const { return "127.0.0.1:" + std::to_str
 
 std::string CTestHttpServer::Url(const std::string& path) const { return "http://" + Address() + path; }
 
-void CTestHttpServer::Script(const std::string& path, HttpReply reply) { ScriptSequence(path, {std::move(reply)}); }
+void CTestHttpServer::Script(const std::string& path, HttpReply reply, Signing signing) {
+    ScriptSequence(path, {std::move(reply)}, signing);
+}
 
-void CTestHttpServer::ScriptSequence(const std::string& path, std::vector<HttpReply> replies) {
+void CTestHttpServer::ScriptSequence(const std::string& path, std::vector<HttpReply> replies, Signing signing) {
+    if (signing == Signing::Automatic && ReleaseSigningEnabled() && IsReleaseSignedPath(path)) {
+        // Each answer gets its own signature, served in the same turns.
+        std::vector<HttpReply> signatures;
+        for (const HttpReply& reply : replies) {
+            HttpReply sig;
+            if (reply.status != 200 || !SignForRelease(reply.body, sig.body)) {
+                sig.status = 404;
+                sig.body = "not found";
+            }
+            signatures.push_back(std::move(sig));
+        }
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_script[path + kSignatureSuffix] = std::move(signatures);
+        m_served[path + kSignatureSuffix] = 0;
+    }
     std::lock_guard<std::mutex> hold(m_lock);
     m_script[path] = std::move(replies);
     m_served[path] = 0;
@@ -150,7 +169,8 @@ bool ServeFolder(CTestHttpServer& server, const std::wstring& root, const std::w
             if (c == '\\') c = '/';
         HttpReply reply;
         reply.body.assign(bytes.begin(), bytes.end());
-        server.Script(path, reply);
+        // A published tree carries its own signatures.
+        server.Script(path, reply, CTestHttpServer::Signing::LeaveOut);
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
     return ok;

@@ -52,10 +52,17 @@ public:
     std::string Address() const;
     std::string Url(const std::string& path) const;
 
+    // Whether scripting a path a release signs also scripts its signature
+    // (path + ".sig", made with the build's demo key): as the real server
+    // serves signed files. Leave out to serve a file against whatever
+    // signature is already scripted (a tampered file, say).
+    enum class Signing { Automatic, LeaveOut };
+
     // Every request for `path` gets `reply`. Unscripted paths get 404.
-    void Script(const std::string& path, HttpReply reply);
+    void Script(const std::string& path, HttpReply reply, Signing signing = Signing::Automatic);
     // Requests for `path` get the replies in turn; the last one repeats.
-    void ScriptSequence(const std::string& path, std::vector<HttpReply> replies);
+    void ScriptSequence(const std::string& path, std::vector<HttpReply> replies,
+                        Signing signing = Signing::Automatic);
 
     std::vector<HttpRequestRecord> Requests() const;
     size_t RequestCount(const std::string& path) const;
@@ -81,7 +88,8 @@ private:
 };
 
 // Scripts every file below `root` (a folder with a trailing backslash) at
-// its relative path ("tiles\a.jpg" answers "/tiles/a.jpg").
+// its relative path ("tiles\a.jpg" answers "/tiles/a.jpg"), as it is: the
+// signatures a published tree holds are served as its other files.
 bool ServeFolder(CTestHttpServer& server, const std::wstring& root, const std::wstring& relative = L"");
 
 // A loopback port nobody listens on: bound once, read, closed. (Another

@@ -1,5 +1,7 @@
 #include "Links.h"
 
+#include "HostTools.h"
+
 #include "framework/Handles.h"
 
 #include <windows.h>
@@ -49,38 +51,19 @@ bool MakeJunction(const std::wstring& link, const std::wstring& target) {
 // Under Wine: the host's ln, started like any program (Wine runs host
 // programs), on the host names of the two paths.
 bool MakeHostLink(const std::wstring& link, const std::wstring& target) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")));
-    if (!unixName) return false;
-    char* from = unixName(target.c_str());
+    const std::string from = HostFileName(target);
     // The link does not exist yet: name its folder and append its own name.
     const size_t slash = link.find_last_of(L'\\');
-    char* folder = slash == std::wstring::npos ? nullptr : unixName(link.substr(0, slash).c_str());
+    const std::string folder = slash == std::wstring::npos ? std::string() : HostFileName(link.substr(0, slash));
+    if (from.empty() || folder.empty()) return false;
+    std::string command = "/bin/ln -s \"" + from + "\" \"" + folder + "/";
+    for (wchar_t c : link.substr(slash + 1)) command += static_cast<char>(c);  // test names are ASCII
+    command += "\"";
+    if (!StartHostProgram(L"Z:\\bin\\ln", command, 10000)) return false;
+    // The link itself is what counts.
     bool made = false;
-    if (from && folder) {
-        // Wine hands the arguments over split as Windows splits them.
-        std::string command = "/bin/ln -s \"" + std::string(from) + "\" \"" + std::string(folder) + "/";
-        for (wchar_t c : link.substr(slash + 1)) command += static_cast<char>(c);  // test names are ASCII
-        command += "\"";
-        std::wstring wide(command.begin(), command.end());
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi{};
-        if (::CreateProcessW(L"Z:\\bin\\ln", &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            // Wine may report a host program ended before it has run to its
-            // end: the link itself is what counts.
-            ::WaitForSingleObject(pi.hProcess, 10000);
-            ::CloseHandle(pi.hThread);
-            ::CloseHandle(pi.hProcess);
-            const ULONGLONG deadline = ::GetTickCount64() + 10000;
-            while (!(made = IsLink(link)) && ::GetTickCount64() < deadline) ::Sleep(20);
-        }
-    }
-    HANDLE heap = ::GetProcessHeap();
-    if (from) ::HeapFree(heap, 0, from);
-    if (folder) ::HeapFree(heap, 0, folder);
+    const ULONGLONG deadline = ::GetTickCount64() + 10000;
+    while (!(made = IsLink(link)) && ::GetTickCount64() < deadline) ::Sleep(20);
     return made;
 }
 

@@ -1,0 +1,39 @@
+#include "framework/SignedDownload.h"
+
+#include "framework/FileBytes.h"
+#include "framework/ReleaseSignature.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace vexa {
+
+bool IsServedFileSigned(CFetchControl& control, const std::string& url, const std::string& bytes) {
+    if (!ReleaseSigningEnabled()) return true;
+    std::string signature;
+    // No signature, an error answer or a signature file of any other size is
+    // an unsigned file.
+    if (!FetchUrlBytes(control, url + kSignatureSuffix, FetchLimits(), kMaxSignatureBytes, signature)) return false;
+    return !control.Cancelled() && VerifyReleaseSignature(bytes, signature);
+}
+
+bool IsDownloadedFileSigned(CFetchControl& control, const std::string& url, const std::wstring& file,
+                            size_t maxBytes) {
+    if (!ReleaseSigningEnabled()) return true;
+    std::vector<unsigned char> bytes;
+    if (!ReadFileBytes(file, bytes, maxBytes)) return false;
+    return IsServedFileSigned(control, url, std::string(bytes.begin(), bytes.end()));
+}
+
+bool ItemMatchesHash(const std::wstring& file, const std::string& sha256Hex) {
+    if (!ReleaseSigningEnabled()) return true;
+    if (sha256Hex.size() != 64) return false;
+    std::string expected = sha256Hex;
+    std::transform(expected.begin(), expected.end(), expected.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string actual;
+    return FileSha256Hex(file, actual) && actual == expected;
+}
+
+}  // namespace vexa
