@@ -1,9 +1,10 @@
 # System DLLs that the programs load on the first call into them rather
 # than at process start. A program pays for loading (and for the memory of)
-# the network, shell and COM libraries only once it uses them: the launcher's
-# box is on the screen before any of them is needed. The target
-# vexa_delay_imports carries the libraries and the linker script for them.
-set(VEXA_DELAY_DLLS comctl32 ole32 oleaut32 shell32 shlwapi wininet urlmon ws2_32)
+# the network, shell, COM and certificate libraries only once it uses them:
+# the launcher's box is on the screen before any of them is needed. The
+# target vexa_delay_imports carries the libraries and the linker script for
+# them.
+set(VEXA_DELAY_DLLS comctl32 crypt32 ole32 oleaut32 shell32 shlwapi wininet urlmon ws2_32)
 
 find_program(VEXA_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
 add_library(vexa_delay_imports INTERFACE)

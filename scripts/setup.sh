@@ -24,6 +24,7 @@ packages=(
     xvfb x11-utils imagemagick python3 python3-pil
     locales fonts-wqy-microhei
     googletest
+    openssl libssl-dev
 )
 
 # --- i386 architecture (wine32) -------------------------------------------

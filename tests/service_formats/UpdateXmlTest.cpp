@@ -95,6 +95,51 @@ TEST(UpdateXml, NumberAndFlagFields) {
     }
 }
 
+// A release publisher writes each item's SHA-256 as an attribute of its
+// item element; the reader passes over it and reads the same records as
+// from the manifest without it, and writing the document back keeps it.
+TEST(UpdateXml, ItemHashAttributesChangeNothing) {
+    const std::string hash = "sha256=\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\"";
+    const auto manifest = [&hash](bool withHash) {
+        const std::string attribute = withHash ? " " + hash : "";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!--1.0.0.1-->\n<update>\n"
+               " <item" + attribute + "><vn>1.0.0.1</vn><name>vexabox.exe</name><id>96dd8af3</id>"
+               "<url>http://h/vexabox/files/vexabox.exe</url><size>4096</size></item>\n"
+               " <item" + attribute + " other=\"x\"><vn>1.0.0.1</vn><name>VEXAPlayer.exe</name><id>0a1b2c3d</id>"
+               "<url>http://h/vexabox/files/tv/VEXAPlayer.exe</url><savepath>tv\\</savepath><size>8</size>"
+               "<autorun>1</autorun><param>-x</param></item>\n"
+               " <item" + attribute + "/>\n"
+               "</update>\n";
+    };
+    CUpdateXml plain, hashed;
+    ASSERT_TRUE(LoadUpdate(UpdateReader(plain), manifest(false)));
+    ASSERT_TRUE(LoadUpdate(UpdateReader(hashed), manifest(true)));
+    ASSERT_EQ(hashed.Items().size(), 2u);  // an item without children is still skipped
+    ASSERT_EQ(plain.Items().size(), hashed.Items().size());
+    for (size_t i = 0; i < plain.Items().size(); ++i) {
+        const UpdateItem& a = plain.Items()[i];
+        const UpdateItem& b = hashed.Items()[i];
+        EXPECT_EQ(a.vn, b.vn);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.url, b.url);
+        EXPECT_EQ(a.savepath, b.savepath);
+        EXPECT_EQ(a.param, b.param);
+        EXPECT_EQ(a.size, b.size);
+        EXPECT_EQ(a.autorun, b.autorun);
+        EXPECT_EQ(a.needsUpdate, b.needsUpdate);
+    }
+    EXPECT_EQ(hashed.Items()[1].savepath, "tv\\");
+    EXPECT_EQ(hashed.GetError(), "");
+
+    const TestFile written("svc_hashed_written.xml", "");
+    std::FILE* f = std::fopen(written.path(), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(hashed.WriteDocument(f));
+    ASSERT_EQ(std::fclose(f), 0);
+    EXPECT_NE(ReadAll(written.path()).find(hash), std::string::npos);
+}
+
 TEST(UpdateXml, FailuresAndTheirTexts) {
     const struct {
         const char* what;

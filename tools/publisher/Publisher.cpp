@@ -1,11 +1,13 @@
 // The release publisher: walks the release folder, copies each file under
-// "vexabox\files\" and describes it in "vexabox\update.xml"; and turns a
+// "vexabox\files\" and describes it in "vexabox\update.xml" (with the
+// SHA-256 of the copy as the item's "sha256" attribute); and turns a
 // tile list into "vexabox\content.xml" with the pictures in "vexabox\tiles\".
 #include "Publisher.h"
 
 #include "tools/demo_feeds/FeedList.h"
 
 #include "framework/FileBytes.h"
+#include "framework/ReleaseSignature.h"
 #include "framework/Text.h"
 #include "service/ContentXml.h"
 #include "framework/FileOps.h"
@@ -214,7 +216,16 @@ bool PublishRelease(const PublishOptions& options, std::string& error) {
             error = "cannot copy " + relative;
             return false;
         }
+        // The item's hash, of the exact bytes served: the signed manifest
+        // vouches for each file through it. Readers that do not know the
+        // attribute pass over it.
+        std::string sha256;
+        if (!FileSha256Hex(copy, sha256)) {
+            error = "cannot hash " + relative;
+            return false;
+        }
         TiXmlElement item("item");
+        item.SetAttribute("sha256", sha256.c_str());
         AddText(item, "vn", options.version);
         AddText(item, "name", name);
         AddText(item, "id", id);
@@ -237,7 +248,10 @@ bool PublishRelease(const PublishOptions& options, std::string& error) {
         error = "cannot write update.xml";
         return false;
     }
-    std::fclose(f);
+    if (std::fclose(f) != 0) {
+        error = "cannot write update.xml";
+        return false;
+    }
     const std::string low = options.low.empty() ? options.version : options.low;
     const std::string high = options.high.empty() ? options.version : options.high;
     if (!WriteText(server + L"versionnumber.txt", "VL:" + low + "\r\nVH:" + high + "\r\n")) {

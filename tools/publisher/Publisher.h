@@ -1,5 +1,6 @@
 // Publishing a release to the content server's tree: the version file, the
-// update manifest with one item per file, and the files themselves; the
+// update manifest with one item per file (its "sha256" attribute holds the
+// SHA-256 of the file as served), and the files themselves; the
 // content list with its tile pictures; the feeds with their subscription
 // list; and the live player's channel package with its version file.
 #pragma once
