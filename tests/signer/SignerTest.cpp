@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
