@@ -68,7 +68,8 @@ TEST_P(SignedUpdate, NothingIsInstalledAndTheUsualFailureFollows) {
     Publish(m_primary, "VL:1.0.0.2\r\nVH:1.0.0.3\r\n", "1.0.0.3", kOffered);
     c.tamper(m_primary, Manifest("1.0.0.3", kOffered, m_primary.Url("")));
     Publish(m_fallback, "no range", "1.0.0.3", {});
-    MessageBoxAnswerer answerer(IDOK);
+    // Yes to the update it offers, OK to whatever it tells.
+    MessageBoxAnswerer answerer(IDYES);
     Start();
     ASSERT_TRUE(PumpUntil([&] { return m_fallback.RequestCount("/vexabox/versionnumber.txt") > 0; }, 30000));
     EXPECT_TRUE(WaitIdle());
@@ -88,7 +89,8 @@ TEST_P(SignedUpdate, NothingIsInstalledAndTheUsualFailureFollows) {
         // Fetched again as a file of the wrong size would be, then given up.
         EXPECT_EQ(m_primary.RequestCount("/files/1"), 5u);
         EXPECT_EQ(m_primary.RequestCount("/files/2"), 0u);
-        EXPECT_TRUE(answerer.Texts().empty());
+        // Only the offer was put to the user.
+        EXPECT_EQ(answerer.Texts(), std::vector<std::wstring>{L"有最新文件，是否要同步？"});
     }
 }
 
@@ -204,8 +206,9 @@ TEST_F(SignedContent, AContentListThePublisherDidNotSignNeverReplacesTheTiles) {
         MessageBoxAnswerer answerer(IDOK);
         v.serve();
         RunContentThread();
-        // Five invalid downloads, the user told, the three old tiles kept.
-        EXPECT_EQ(m_server.RequestCount("/vexabox/content.xml") - before, 5u);
+        // The version looked up once, five invalid downloads, the user told,
+        // the three old tiles kept.
+        EXPECT_EQ(m_server.RequestCount("/vexabox/content.xml") - before, 1u + 5u);
         ASSERT_EQ(answerer.Texts().size(), 1u);
         EXPECT_EQ(answerer.Texts()[0], L"更新的XML有错,更新失败!");
         EXPECT_EQ(m_tiles->TileCount(), 3u);
@@ -213,10 +216,12 @@ TEST_F(SignedContent, AContentListThePublisherDidNotSignNeverReplacesTheTiles) {
         ASSERT_TRUE(ReadFileBytes(m_folder + L"data\\content.xml", local, 1 << 20));
         EXPECT_EQ(std::string(local.begin(), local.end()), ContentXml("1", "no", Tiles(3)));
     }
-    // Signed, the same list is taken.
+    // Signed, the same list is taken, and nobody is told anything.
+    MessageBoxAnswerer answerer(IDOK);
     Serve(offered, 5);
     RunContentThread();
     EXPECT_EQ(m_tiles->TileCount(), 5u);
+    EXPECT_TRUE(answerer.Texts().empty());
 }
 
 }  // namespace
