@@ -4,6 +4,7 @@
 // marked to run, and hands over to the installed launcher through -c:.
 #include "framework/FileBytes.h"
 #include "framework/ModulePath.h"
+#include "framework/ReleaseSignature.h"
 #include "framework/Text.h"
 #include "launcher/resource.h"
 #include "tests/portable/ZipBuilder.h"
@@ -30,6 +31,7 @@ protected:
     // and starts a launcher from a download folder holding only itself.
     void StartFromADownload(const std::wstring& name) {
         const std::wstring release = FreshTestFolder(name + L"Release");
+        m_release = release;
         ::CreateDirectoryW((release + L"tv").c_str(), nullptr);
         ::CreateDirectoryW((release + L"tools").c_str(), nullptr);
         for (const auto& [from, to] : {std::make_pair(L"dist\\vexabox.exe", L"vexabox.exe"),
@@ -59,7 +61,24 @@ protected:
         ASSERT_TRUE(WaitForSetupPages(m_setup.Pid(), m_edit, m_next));
     }
 
+    // Publishes `release` (as StartFromADownload made it) again as version
+    // `version` into a fresh tree signed with `privateKey`, and serves it
+    // in place of the first.
+    void PublishAgain(const std::wstring& name, const std::string& version, const std::wstring& privateKey) {
+        const std::wstring tree = FreshTestFolder(name);
+        PublishOptions options;
+        options.releaseFolder = m_release;
+        options.outFolder = tree;
+        options.version = version;
+        options.baseUrl = m_server->Url("");
+        std::string error;
+        ASSERT_TRUE(PublishRelease(options, error)) << error;
+        ASSERT_TRUE(SignPublishedTree(tree, privateKey));
+        ASSERT_TRUE(ServeFolder(*m_server, tree));
+    }
+
     std::unique_ptr<CTestHttpServer> m_server;
+    std::wstring m_release;
     TestProcess m_setup;
     std::wstring m_target;
     HWND m_edit = nullptr;
@@ -103,6 +122,46 @@ TEST_F(FirstRun, InstallsTheReleaseAndHandsOverToTheInstalledLauncher) {
     EXPECT_EQ(m_server->RequestCount("/vexabox/files/tv/readme.txt"), 1u);
 
     EXPECT_TRUE(QuitStartedBox(box));
+}
+
+// The installed launcher takes nothing from a release signed by another key:
+// at its next start the manifest counts as invalid five times, the user is
+// told, and the installed files and manifest stay as they were.
+TEST_F(FirstRun, ASecondReleaseSignedByAnotherKeyIsRefusedAtTheNextCheck) {
+    if (!ReleaseSigningEnabled()) {
+        GTEST_SKIP() << "this build checks no signatures";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartFromADownload(L"OtherKey"));
+    InstallInto(m_edit, m_next, m_target);
+    ASSERT_TRUE(m_setup.WaitExit(60000));
+    HWND box = WaitForStartedBox(m_setup.Pid());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QuitStartedBox(box));
+    const std::wstring installed = m_target + L"\\";
+    std::vector<unsigned char> manifestBefore;
+    ASSERT_TRUE(ReadFileBytes(installed + L"data\\update.xml", manifestBefore, 1 << 20));
+    const long long launcherSize = FileSize(installed + L"vexabox.exe");
+
+    // The next release, complete and well formed, but not the publisher's.
+    ASSERT_NO_FATAL_FAILURE(PublishAgain(L"OtherKeyServer2", "1.0.0.8", OtherPrivateKey()));
+    const size_t filesBefore = m_server->RequestCount("/vexabox/files/vexabox.exe");
+    const size_t manifestsBefore = m_server->RequestCount("/vexabox/update.xml");
+    TestProcess launcher;
+    ASSERT_TRUE(launcher.Start(installed + L"vexabox.exe", L"", installed));
+    HWND told = WaitForMessageBox(launcher.Pid(), 60000,
+                                  [](HWND b) { return MessageBoxText(b) == L"更新的XML有错,更新失败!"; });
+    ASSERT_NE(told, nullptr) << "the invalid manifest was not reported";
+    EXPECT_EQ(m_server->RequestCount("/vexabox/update.xml") - manifestsBefore, 5u);  // five refused
+    PressDialogButton(told, IDOK);
+
+    // Nothing of the second release was fetched or installed.
+    EXPECT_EQ(m_server->RequestCount("/vexabox/files/vexabox.exe"), filesBefore);
+    std::vector<unsigned char> manifestAfter;
+    ASSERT_TRUE(ReadFileBytes(installed + L"data\\update.xml", manifestAfter, 1 << 20));
+    EXPECT_TRUE(manifestAfter == manifestBefore) << "the installed manifest changed";
+    EXPECT_FALSE(FileExists(installed + L"data\\update.xml.new"));
+    EXPECT_EQ(FileSize(installed + L"vexabox.exe"), launcherSize);
+    launcher.Kill();
 }
 
 // The downloading launcher is slow to close: it still holds the "vexabox"
