@@ -1,6 +1,13 @@
 // Benchmark: the update service installs a published release from a
-// loopback server. Prints files, megabytes, seconds and MB/s.
+// loopback server. Prints files, megabytes, seconds and MB/s. In a build
+// that checks signatures it then does, in the same process, the work the
+// checks added to that install (the manifest's signature fetched and
+// verified, every installed file hashed) and prints its time beside the
+// install's, and the install's time without it.
 //   install_bench --server 127.0.0.1:PORT --folder INSTALL_FOLDER
+#include "framework/InternetFetch.h"
+#include "framework/ReleaseSignature.h"
+#include "framework/SignedDownload.h"
 #include "framework/Window.h"
 #include "launcher/Messages.h"
 #include "service/TileListDlg.h"
@@ -47,6 +54,32 @@ unsigned long long FolderBytes(const std::wstring& folder, unsigned* files) {
     return total;
 }
 
+// Hashes every file below `folder` as the install's item checks do.
+bool HashFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (name != L"data" && name != L"update") ok = HashFolder(folder + name + L"\\") && ok;
+        } else {
+            std::string hex;
+            ok = vexa::FileSha256Hex(folder + name, hex) && ok;
+        }
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return ok;
+}
+
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -74,8 +107,7 @@ int wmain(int argc, wchar_t** argv) {
     tiles.Service().m_strFallback = server;
     tiles.Service().SetProgramFolder(folder);
 
-    LARGE_INTEGER frequency, start, end;
-    ::QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER start, end;
     ::QueryPerformanceCounter(&start);
     if (!tiles.Service().StartService() ||
         !vexa::test::PumpUntil([&] { return box.installed; }, 600000)) {
@@ -83,11 +115,27 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     ::QueryPerformanceCounter(&end);
-    const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    const double seconds = Seconds(start, end);
     unsigned files = 0;
     const double megabytes = static_cast<double>(FolderBytes(folder, &files)) / (1024.0 * 1024.0);
     std::printf("update service: %u files, %.1f MB in %.2f s = %.1f MB/s\n", files, megabytes, seconds,
                 megabytes / seconds);
+    if (vexa::ReleaseSigningEnabled()) {
+        // The checks again, alone: the manifest's signature and every file's hash.
+        LARGE_INTEGER checkStart, checkEnd;
+        ::QueryPerformanceCounter(&checkStart);
+        vexa::CFetchControl control;
+        std::string manifest;
+        const std::string url = "http://" + server + "/vexabox/update.xml";
+        const bool verified = vexa::FetchUrlBytes(control, url, vexa::FetchLimits(), 4u << 20, manifest) &&
+                              vexa::IsServedFileSigned(control, url, manifest);
+        const bool hashed = HashFolder(folder);
+        ::QueryPerformanceCounter(&checkEnd);
+        const double checks = Seconds(checkStart, checkEnd);
+        std::printf("signature checks: %.2f s of the %.2f s install (%.1f %%), without them %.2f s = %.1f MB/s%s\n",
+                    checks, seconds, 100.0 * checks / seconds, seconds - checks, megabytes / (seconds - checks),
+                    verified && hashed ? "" : " (a check failed)");
+    }
     tiles.EndDialog(0);
     return 0;
 }

@@ -37,6 +37,21 @@ source "$top/scripts/xvfb.sh"
 port=18099
 wine "$build/tools/vexapublish.exe" --release "$(winepath -w "$work/release")" --out "$(winepath -w "$work/server")" \
     --version 1.0.0.1 --base-url "http://127.0.0.1:$port" >/dev/null
+# A build that checks signatures takes only a signed release: the release is
+# signed as the publisher signs it, with the build's own signing key.
+signing_key=$(sed -n 's/^VEXA_RELEASE_SIGNING_KEY:FILEPATH=//p' "$build/CMakeCache.txt")
+public_key=$(sed -n 's/^VEXA_RELEASE_PUBLIC_KEY:STRING=//p' "$build/CMakeCache.txt")
+if [ "$public_key" = "OFF" ]; then
+    echo "release: unsigned (the build checks no signatures)"
+else
+    [ -n "$signing_key" ] || signing_key="$build/release-keys/demo-private.pem"
+    if [ ! -f "$signing_key" ]; then
+        echo "bench: the build checks signatures but no signing key is known (VEXA_RELEASE_SIGNING_KEY)" >&2
+        exit 1
+    fi
+    "$build/host-tools/tools/signer/vexasign" --key "$signing_key" --tree "$work/server" >/dev/null
+    echo "release: signed with $(basename "$signing_key")"
+fi
 wine "$build/tools/vexademoserver.exe" --root "$(winepath -w "$work/server")" --port $port --idle-exit 120 \
     > "$work/server.log" 2>&1 &
 trap 'wineserver -k 2>/dev/null || true; kill ${_vexa_xvfb_pid:-} 2>/dev/null || true' EXIT
@@ -60,9 +75,10 @@ for round in $(seq 1 "$rounds"); do
     end=$(date +%s.%N)
     curl_line=$(python3 -c "import sys; b,s,e=int(sys.argv[1]),float(sys.argv[2]),float(sys.argv[3]); print(f'{b/1048576:.1f} MB in {e-s:.2f} s = {b/1048576/(e-s):.1f} MB/s')" "$(bytes_of "$work/curl")" "$start" "$end")
     echo "round $round: curl (native, one process, a connection per file): $curl_line"
-    service_line=$(wine "$build/bench/install_bench.exe" --server "127.0.0.1:$port" --folder "$(winepath -w "$work")\\install" |
-        grep '^update service:')
+    bench_out=$(wine "$build/bench/install_bench.exe" --server "127.0.0.1:$port" --folder "$(winepath -w "$work")\\install")
+    service_line=$(grep '^update service:' <<<"$bench_out")
     echo "round $round: $service_line"
+    grep '^signature checks:' <<<"$bench_out" | sed -e "s/^/round $round: /" || true
     curl_rates+=("$(sed -e 's/.*= \([0-9.]*\) MB\/s/\1/' <<<"$curl_line")")
     service_rates+=("$(sed -e 's/.*= \([0-9.]*\) MB\/s/\1/' <<<"$service_line")")
 done

@@ -38,9 +38,19 @@ constexpr DWORD kSha256Bytes = 32;
 constexpr DWORD kMinKeyBits = 2048;
 constexpr DWORD kMaxKeyBits = 16384;
 
-bool AcquireProvider(UniqueProvider& provider) {
-    // No key container: only public keys and hashes are used.
-    return ::CryptAcquireContextW(provider.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) != FALSE;
+// One verify-only context for the whole run (no key container: only public
+// keys and hashes are used). Acquiring a context reads the provider's
+// registration and costs milliseconds, more than hashing a small file, and
+// an update hashes every file it installs. Each hash and key object made
+// from it belongs to one call on one thread.
+HCRYPTPROV SharedProvider() {
+    static const UniqueProvider provider = [] {
+        UniqueProvider acquired;
+        if (!::CryptAcquireContextW(acquired.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+            acquired.reset();
+        return acquired;
+    }();
+    return provider.get();
 }
 
 bool HashBytes(HCRYPTHASH hash, const unsigned char* data, size_t size) {
@@ -110,8 +120,8 @@ public:
             std::strcmp(info->Algorithm.pszObjId, szOID_RSA_RSA) != 0)
             return false;
 
-        if (!AcquireProvider(m_provider)) return false;
-        if (!::CryptImportPublicKeyInfo(m_provider.get(), X509_ASN_ENCODING, info, m_key.put())) return false;
+        const HCRYPTPROV provider = SharedProvider();
+        if (!provider || !::CryptImportPublicKeyInfo(provider, X509_ASN_ENCODING, info, m_key.put())) return false;
         DWORD bits = 0;
         DWORD bitsLength = sizeof(bits);
         if (!::CryptGetKeyParam(m_key.get(), KP_KEYLEN, reinterpret_cast<BYTE*>(&bits), &bitsLength, 0) ||
@@ -122,7 +132,7 @@ public:
         // OpenSSL writes the signature big-endian; CryptoAPI reads it
         // little-endian.
         m_signature.assign(signature.rbegin(), signature.rend());
-        return ::CryptCreateHash(m_provider.get(), CALG_SHA_256, 0, 0, m_hash.put()) != FALSE;
+        return ::CryptCreateHash(SharedProvider(), CALG_SHA_256, 0, 0, m_hash.put()) != FALSE;
     }
 
     HCRYPTHASH Hash() const { return m_hash.get(); }
@@ -136,7 +146,6 @@ public:
 
 private:
     // Declared first, so it is released after the key and the hash.
-    UniqueProvider m_provider;
     UniqueCryptKey m_key;
     UniqueHash m_hash;
     std::vector<BYTE> m_signature;
@@ -172,20 +181,16 @@ bool VerifyReleaseFileSignature(const std::wstring& path, const std::string& sig
 
 bool Sha256Hex(const std::string& bytes, std::string& hex) {
     hex.clear();
-    UniqueProvider provider;
-    if (!AcquireProvider(provider)) return false;
     UniqueHash hash;
-    return ::CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, hash.put()) &&
+    return ::CryptCreateHash(SharedProvider(), CALG_SHA_256, 0, 0, hash.put()) &&
            HashBytes(hash.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) &&
            HashToHex(hash.get(), hex);
 }
 
 bool FileSha256Hex(const std::wstring& path, std::string& hex) {
     hex.clear();
-    UniqueProvider provider;
-    if (!AcquireProvider(provider)) return false;
     UniqueHash hash;
-    return ::CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, hash.put()) && HashFile(hash.get(), path) &&
+    return ::CryptCreateHash(SharedProvider(), CALG_SHA_256, 0, 0, hash.put()) && HashFile(hash.get(), path) &&
            HashToHex(hash.get(), hex);
 }
 
