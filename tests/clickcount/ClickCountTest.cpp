@@ -48,26 +48,6 @@ void ExpectOnlyMarkerArrives(const CTcpRecorder& recorder) {
     EXPECT_EQ(received[0], ExpectedRequest("marker", kLoopback));
 }
 
-// A loopback port with no listener: bound once to learn a free number, then closed.
-unsigned short UnusedPort() {
-    WSADATA data;
-    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
-    unsigned short port = 0;
-    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s != INVALID_SOCKET) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof(addr);
-        if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-            ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-            port = ntohs(addr.sin_port);
-        ::closesocket(s);
-    }
-    ::WSACleanup();
-    return port;
-}
-
 // --- request formatting ---------------------------------------------------------
 
 TEST(ClickRequestTest, DottedAddresses) {
@@ -224,7 +204,7 @@ TEST(ClickCountTest, ConcurrentCallsEachArrive) {
 // --- bounded waits ----------------------------------------------------------------
 
 TEST(ClickCountTest, NoListenerStillCountsAsTriedWithinTheConnectWait) {
-    const unsigned short port = UnusedPort();
+    const unsigned short port = static_cast<unsigned short>(test::UnusedLoopbackPort());
     ASSERT_NE(port, 0);
     const ULONGLONG start = ::GetTickCount64();
     EXPECT_TRUE(ClickCount("vexaplayer", kLoopback, port));
@@ -294,7 +274,7 @@ TEST(ClickCountTest, ManyCallsLeaveNoHandlesBehind) {
     CTcpRecorder recorder;
     ASSERT_TRUE(recorder.IsRunning());
     const unsigned short port = PortOf(recorder);
-    const unsigned short closedPort = UnusedPort();
+    const unsigned short closedPort = static_cast<unsigned short>(test::UnusedLoopbackPort());
     ASSERT_NE(closedPort, 0);
 
     // One call first, so that what the socket library sets up once is not counted.
