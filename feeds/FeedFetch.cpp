@@ -2,10 +2,10 @@
 // reader's own limits.
 #include "feeds/FeedFetch.h"
 
-#include "framework/SignedDownload.h"
 #include "framework/FileOps.h"
-#include "service/ServiceRules.h"
+#include "framework/SignedDownload.h"
 #include "framework/XmlGate.h"
+#include "service/ServiceRules.h"
 
 #include <tinyxml.h>
 

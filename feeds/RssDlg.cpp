@@ -10,10 +10,10 @@
 #include "framework/Text.h"
 #include "framework/ThreadAffinity.h"
 #include "framework/Trace.h"
+#include "framework/XmlGate.h"
 #include "service/ServiceRules.h"
 #include "service/TileListDlg.h"
 #include "service/UpdateService.h"
-#include "framework/XmlGate.h"
 #include "skin/SkinImage.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 // stay apart.
 #include "feeds/FeedRules.h"
 #include "feeds/OpmlXml.h"
-#include "fuzz/FuzzCheck.h"
 #include "framework/XmlGate.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <tinyxml.h>
 

@@ -4,8 +4,8 @@
 // limit, and what it prints always loads again: the same entries when they
 // are plain keys, never a record that fails to load.
 #include "feeds/PopedXml.h"
-#include "fuzz/FuzzCheck.h"
 #include "framework/XmlGate.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <tinyxml.h>
 

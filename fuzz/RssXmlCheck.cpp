@@ -6,8 +6,8 @@
 #include "feeds/FeedRules.h"
 #include "feeds/GmtTime.h"
 #include "feeds/RssXml.h"
-#include "fuzz/FuzzCheck.h"
 #include "framework/XmlGate.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <tinyxml.h>
 

@@ -2,8 +2,8 @@
 // gate's count is never below the nesting TinyXML's parser reaches (the tree
 // it leaves behind, also after a failed parse). A text the gate lets through
 // parses as TinyXML parses it, and nothing of a refused text stays.
-#include "fuzz/FuzzCheck.h"
 #include "framework/XmlGate.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <tinyxml.h>
 

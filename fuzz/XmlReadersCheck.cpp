@@ -2,10 +2,10 @@
 // from a file, through the XML gate: they agree with each other and with
 // the gate, never keep records of a refused file, and keep their texts as
 // the reader convention says.
+#include "framework/XmlGate.h"
 #include "fuzz/FuzzCheck.h"
 #include "service/ContentXml.h"
 #include "service/UpdateXml.h"
-#include "framework/XmlGate.h"
 
 #include <tinyxml.h>
 

@@ -5,10 +5,10 @@
 // Cancel() from the list's thread ends it at once.
 #include "player/ChannelUpdate.h"
 
-#include "framework/SignedDownload.h"
 #include "framework/FileBytes.h"
 #include "framework/FileOps.h"
 #include "framework/MessageBox.h"
+#include "framework/SignedDownload.h"
 #include "framework/Text.h"
 #include "framework/XmlGate.h"
 #include "player/ChannelRules.h"

@@ -1,12 +1,12 @@
 #include "ContentService.h"
 
+#include "framework/FileOps.h"
 #include "framework/SignedDownload.h"
 #include "framework/Text.h"
 #include "framework/Trace.h"
-#include "service/ClickCount.h"
-#include "framework/FileOps.h"
-#include "service/ServiceRules.h"
 #include "framework/XmlGate.h"
+#include "service/ClickCount.h"
+#include "service/ServiceRules.h"
 
 #include <tinyxml.h>
 

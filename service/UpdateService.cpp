@@ -2,19 +2,19 @@
 // the update thread with its downloads and installation.
 #include "UpdateService.h"
 
+#include "framework/FileBytes.h"
+#include "framework/FileOps.h"
 #include "framework/MessageBox.h"
 #include "framework/ModulePath.h"
+#include "framework/ReleaseSignature.h"
+#include "framework/SignedDownload.h"
 #include "framework/Text.h"
 #include "framework/ThreadAffinity.h"
 #include "framework/Trace.h"
-#include "framework/FileBytes.h"
-#include "framework/FileOps.h"
-#include "framework/ReleaseSignature.h"
-#include "framework/SignedDownload.h"
+#include "framework/XmlGate.h"
 #include "service/ServiceMessages.h"
 #include "service/ServiceRules.h"
 #include "service/UpdateProgressDlg.h"
-#include "framework/XmlGate.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

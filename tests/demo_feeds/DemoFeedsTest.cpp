@@ -1,7 +1,7 @@
 // The demo feeds: GMT dates, the feed list's rules, the RSS and OPML texts
 // as the launcher's TinyXML readers see them, and the live feed's stamps.
-#include "service/ServiceRules.h"
 #include "framework/XmlGate.h"
+#include "service/ServiceRules.h"
 #include "tools/demo_feeds/FeedList.h"
 #include "tools/demo_feeds/LiveFeed.h"
 

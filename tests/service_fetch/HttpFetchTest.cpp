@@ -4,8 +4,8 @@
 #include "service/HttpFetch.h"
 
 #include "framework/FileBytes.h"
-#include "framework/XmlGate.h"
 #include "framework/ModulePath.h"
+#include "framework/XmlGate.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/Processes.h"

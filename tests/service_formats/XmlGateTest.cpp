@@ -2,10 +2,10 @@
 // recurses, whatever the text does to hide its depth), declarations that
 // would not print back as read, and every reader refusing a file nested
 // 100 000 levels deep on a thread with a small stack.
-#include "service/ContentXml.h"
-#include "service/UpdateXml.h"
 #include "framework/XmlGate.h"
 #include "fuzz/FuzzCheck.h"
+#include "service/ContentXml.h"
+#include "service/UpdateXml.h"
 #include "tests/portable/SmallStack.h"
 #include "tests/service_formats/ReaderTestFiles.h"
 

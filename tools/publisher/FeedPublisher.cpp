@@ -6,9 +6,9 @@
 #include "framework/FileBytes.h"
 #include "framework/FileOps.h"
 #include "framework/Text.h"
+#include "framework/XmlGate.h"
 #include "service/ContentXml.h"
 #include "service/ServiceRules.h"
-#include "framework/XmlGate.h"
 #include "tools/demo_feeds/FeedList.h"
 
 #include <windows.h>
