@@ -24,6 +24,12 @@ bool StartHostProgram(const std::wstring& program, const std::string& commandLin
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(program.c_str(), &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
+    // Wine starts a host program without a process handle, and leaves the
+    // rest of the structure as it pleases: hThread then holds a stray value
+    // that may be a handle of this process's own (closing it would close,
+    // say, a thread handle of the test). Only a real process's handles are
+    // waited on and closed.
+    if (!pi.hProcess) return true;
     ::WaitForSingleObject(pi.hProcess, waitMs);
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
