@@ -215,6 +215,36 @@ def gmt_time_seeds():
     }
 
 
+def mjpeg_part(boundary, body, headers=b"Content-Type: image/jpeg\r\n", eol=b"\r\n"):
+    return b"--" + boundary + eol + headers + eol + body + eol
+
+
+def mjpeg_stream_seeds():
+    # Content-Type value, control bytes (frame cap, read sizes), body
+    frame = b"\xff\xd8\xff\xe0 frame \r\n--fram\r\n\xff\xd9"
+    small = b"\xff\xd8\xff\xd9"
+    sized = b"Content-Type: image/jpeg\r\nContent-Length: %d\r\n" % len(frame)
+    return {
+        "length-parts": b"multipart/x-mixed-replace; boundary=frame\n\x02\x05\x11\n"
+                        + mjpeg_part(b"frame", frame, sized) + mjpeg_part(b"frame", frame, sized)
+                        + b"--frame--\r\n",
+        "scan-parts-lf": b"multipart/x-mixed-replace;boundary=\"b d\"\n\x02\x00\n"
+                         + mjpeg_part(b"b d", frame, b"", b"\n") + mjpeg_part(b"b d", small, b"", b"\n")
+                         + b"--b d--",
+        "preamble-and-dashes": b"Multipart/X-Mixed-Replace; BOUNDARY=--myboundary\n\x03\x20\n"
+                               b"junk --myboundary\r\nmore\r\n"
+                               + mjpeg_part(b"myboundary", small) + mjpeg_part(b"myboundary", frame)
+                               + b"--myboundary--",
+        "mixed-and-gap": b"multipart/x-mixed-replace; boundary=\"x\"\n\x01\x00\x03\n"
+                         b"--x \t\r\ncontent-length: 4\nX-Other: 1\r\n\n" + small
+                         + b"\n\r\n--x\nContent-Type: image/jpg; q=1\r\n\r\n" + frame + b"\n--x--",
+        "not-jpeg": b"multipart/x-mixed-replace; boundary=frame\n\x02\n"
+                    + mjpeg_part(b"frame", b"GIF89a", b"Content-Type: image/gif\r\n"),
+        "over-cap": b"multipart/x-mixed-replace; boundary=frame\n\x01\x40\n"
+                    + mjpeg_part(b"frame", b"\xff\xd8" + b"\x00" * 100, b""),
+    }
+
+
 SEED_SETS = {
     "zip_reader": zip_seeds,
     "payload": payload_seeds,
@@ -230,6 +260,7 @@ SEED_SETS = {
     "gmt_time": gmt_time_seeds,
     "channel_xml": channel_xml_seeds,
     "channel_package": channel_package_seeds,
+    "mjpeg_stream": mjpeg_stream_seeds,
 }
 
 
