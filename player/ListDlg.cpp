@@ -107,9 +107,6 @@ BOOL CListDlg::OnInitDialog() {
     // A failure to make the data folder shows later as missing pictures.
     ::CreateDirectoryW((m_strFolder + kChannelDataFolder).c_str(), nullptr);
     m_xml.SetNames();
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    m_templateSize = SIZE{client.right, client.bottom};
     StartUpdate();
     return FALSE;
 }
@@ -129,26 +126,41 @@ void CListDlg::RebuildRows() {
     m_nScrollPos = 0;
     m_rows.clear();
 
-    std::lock_guard<std::mutex> hold(m_channelsLock);
-    // Parse failures here are silent: the list just stays empty.
-    if (m_xml.Count() == 0 && !LoadLocalChannels()) return;
+    // The channels' texts are copied out under the lock; the rows (windows,
+    // pictures read from disk) are made after it, so the update thread never
+    // waits for them.
+    struct RowTexts {
+        std::wstring imageurl, id, playid, name, listurl, chatroomurl;
+    };
+    std::vector<RowTexts> channels;
+    {
+        std::lock_guard<std::mutex> hold(m_channelsLock);
+        // Parse failures here are silent: the list just stays empty.
+        if (m_xml.Count() == 0 && !LoadLocalChannels()) return;
+        for (size_t i = 0; i < m_xml.Count(); ++i) {
+            const ChannelItem* item = m_xml.ItemAt(i);
+            if (!item) continue;
+            channels.push_back({FieldText(item->imageurl), FieldText(item->id), FieldText(item->playid),
+                                FieldText(item->name), FieldText(item->listurl), FieldText(item->chatroomurl)});
+        }
+    }
 
-    const int rowsHeight = static_cast<int>(m_xml.Count()) * kRowHeight;
+    const int rowsHeight = static_cast<int>(channels.size()) * kRowHeight;
     SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_POS | SIF_DISABLENOSCROLL, 0, rowsHeight, 0, 0, 0};
     ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
 
     const ChannelBarLooks looks{m_bmpRow.get(), m_bmpRowHot.get(), m_bmpPlaying.get(), m_bmpBar.get()};
-    for (size_t i = 0; i < m_xml.Count(); ++i) {
-        const ChannelItem* item = m_xml.ItemAt(i);
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const RowTexts& channel = channels[i];
         auto row = std::make_unique<CChannelBar>();
-        if (!item || !row->Create(m_hWnd, static_cast<int>(i), looks)) continue;
+        if (!row->Create(m_hWnd, static_cast<int>(i), looks)) continue;
         row->SetProgramFolder(m_strFolder);
-        row->SetImageUrl(FieldText(item->imageurl));
-        row->SetId(FieldText(item->id));
-        row->SetPlayId(FieldText(item->playid));
-        row->SetName(FieldText(item->name));
-        row->SetListUrl(FieldText(item->listurl));
-        row->SetChatRoomUrl(FieldText(item->chatroomurl));
+        row->SetImageUrl(channel.imageurl);
+        row->SetId(channel.id);
+        row->SetPlayId(channel.playid);
+        row->SetName(channel.name);
+        row->SetListUrl(channel.listurl);
+        row->SetChatRoomUrl(channel.chatroomurl);
         row->CreateToolTip();
         ::SetWindowPos(row->GetHwnd(), nullptr, 0, static_cast<int>(i) * kRowHeight, CChannelBar::kWidth,
                        CChannelBar::kHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -356,21 +368,6 @@ bool CListDlg::AskPictureRetry() {
     if (m_bClosing || m_nPictureQuestions >= kMaxPictureQuestions) return false;
     ++m_nPictureQuestions;
     return ShowMessage(m_hWnd, L"图片没下载成功，是否重试！", L"提示", MB_RETRYCANCEL | MB_ICONINFORMATION) == IDRETRY;
-}
-
-bool CListDlg::WaitForUpdate(DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    while (m_update.IsRunning()) {
-        const DWORD spent = ::GetTickCount() - start;
-        if (spent >= ms) return false;
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        m_update.Join(std::min<DWORD>(10, ms - spent));
-    }
-    return true;
 }
 
 void CListDlg::OnDestroy() {

@@ -76,16 +76,12 @@ public:
     // For tests and diagnostics.
     size_t RowCount() const noexcept { return m_rows.size(); }
     CChannelBar* RowAt(size_t index) const;
-    CChannelXml& Channels() noexcept { return m_xml; }
-    std::mutex& ChannelsLock() noexcept { return m_channelsLock; }
     SCROLLINFO ScrollState() const;
     COLORREF BackgroundColor() const noexcept { return m_background; }
     bool IsUpdateRunning() const { return m_update.IsRunning(); }
     // The update thread's exit code once it has ended: 0 when it ended by
     // itself, 1 when it had to be terminated.
     DWORD UpdateExitCode() const { return m_update.ExitCode(); }
-    // Waits (pumping sent messages) until the update thread has ended.
-    bool WaitForUpdate(DWORD ms);
     int PictureQuestionsAsked() const noexcept { return m_nPictureQuestions; }
 
 protected:
@@ -131,7 +127,6 @@ private:
     HWND m_hPanel = nullptr;
     HWND m_hPlayer = nullptr;
     IChannelStates* m_pStates = nullptr;
-    SIZE m_templateSize{};
 
     struct ErrorQueue;
     std::unique_ptr<ErrorQueue> m_errors;

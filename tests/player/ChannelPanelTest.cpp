@@ -263,8 +263,10 @@ TEST_F(ChannelPanel, ADoubleClickPlaysTheChannelAndMovesThePlayingMark) {
         EXPECT_EQ(List().PlayId(), Row(index).PlayId());
         EXPECT_TRUE(Row(index).IsPlaying());
         EXPECT_FALSE(::IsWindowVisible(Row(index).PlayButton().GetHwnd()));
-        // The double click never became a select.
-        PumpUntil([] { return false; }, 300);
+        // The double click never became a select: the click timer's tick,
+        // given now, finds no click waiting and posts none.
+        ::SendMessageW(row, WM_TIMER, CChannelBar::kTimerClick, 0);
+        test::PumpPending();
         EXPECT_FALSE(Row(index).IsSelected());
     }
     // The mark moved: the first row plays no more and offers its button.
