@@ -152,14 +152,24 @@ public:
     // when the block is full or the body has ended, so a download costs one
     // hand-over per block. The buffer belongs to the helper's shared block:
     // a read abandoned by a cancel finishes into memory that is still there.
-    bool Read(HINTERNET request, DWORD size, const char*& data, DWORD& read) {
+    // With `whatIsThere`, the read takes only what has arrived (waiting for
+    // the first byte when nothing has), as a live stream must: a full
+    // block's worth may be seconds of it.
+    bool Read(HINTERNET request, DWORD size, bool whatIsThere, const char*& data, DWORD& read) {
         read = 0;
         data = nullptr;
         if (!m_shared) return false;
         size = std::min(size, kFetchBodyBlock);
-        if (!Run([request, size](Shared& shared) {
+        if (!Run([request, size, whatIsThere](Shared& shared) {
                 shared.read = 0;
-                shared.ok = ::InternetReadFile(request, shared.buffer.get(), size, &shared.read) != FALSE;
+                DWORD want = size;
+                if (whatIsThere) {
+                    DWORD available = 0;
+                    shared.ok = ::InternetQueryDataAvailable(request, &available, 0, 0) != FALSE;
+                    if (!shared.ok || available == 0) return;  // failed, or the end of the body
+                    want = std::min(available, size);
+                }
+                shared.ok = ::InternetReadFile(request, shared.buffer.get(), want, &shared.read) != FALSE;
             }) ||
             !m_shared->ok)
             return false;
@@ -283,7 +293,11 @@ bool CUrlSession::QueryStatus(DWORD& status) const {
 bool CUrlSession::SendRequest() { return m_parts->calls.SendRequest(m_parts->url.get()) && !m_control.Cancelled(); }
 
 bool CUrlSession::Read(DWORD size, const char*& data, DWORD& read) {
-    return m_parts->calls.Read(m_parts->url.get(), size, data, read) && !m_control.Cancelled();
+    return m_parts->calls.Read(m_parts->url.get(), size, false, data, read) && !m_control.Cancelled();
+}
+
+bool CUrlSession::ReadArrived(DWORD size, const char*& data, DWORD& read) {
+    return m_parts->calls.Read(m_parts->url.get(), size, true, data, read) && !m_control.Cancelled();
 }
 
 namespace {

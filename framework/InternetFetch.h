@@ -111,6 +111,9 @@ public:
     // Reads up to `size` bytes (0 at the end of the body); `data` stays
     // valid until the next call.
     bool Read(DWORD size, const char*& data, DWORD& read);
+    // Like Read, but returns as soon as any bytes have arrived (up to
+    // `size`), for streams that are read as they come.
+    bool ReadArrived(DWORD size, const char*& data, DWORD& read);
 
 private:
     struct Parts;

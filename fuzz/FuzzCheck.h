@@ -34,6 +34,7 @@ std::string CheckGmtTime(const unsigned char* data, size_t size);
 std::string CheckChannelXml(const unsigned char* data, size_t size);
 std::string CheckChannelPackage(const unsigned char* data, size_t size);
 std::string CheckMjpegStream(const unsigned char* data, size_t size);
+std::string CheckLiveChannels(const unsigned char* data, size_t size);
 
 // How deep the elements of a document go (the document itself is 0),
 // walked without recursion; also for the part a failed parse left behind.

@@ -245,6 +245,17 @@ def mjpeg_stream_seeds():
     }
 
 
+def live_channels_seeds():
+    return {
+        "demo": "# VEXA live channels: play id, state, channel number\n"
+                "vexa-news\tlive\t101\nvexa-sports@640x480\tlive\t102\n"
+                "vexa-weather-offair\toffair\t106\nvexa-world-area\tarea\t107\n".encode(),
+        "spaces-crlf-bom": b"\xef\xbb\xbf# list\r\n\r\nA  live 1\r\nb offair 2",
+        "utf8-and-escapes": "\u65b0\u95fb live 3\n../x%2F?#@ live 4\n".encode(),
+        "duplicate": b"cam live 1\nCAM offair 2\n",
+    }
+
+
 SEED_SETS = {
     "zip_reader": zip_seeds,
     "payload": payload_seeds,
@@ -261,6 +272,7 @@ SEED_SETS = {
     "channel_xml": channel_xml_seeds,
     "channel_package": channel_package_seeds,
     "mjpeg_stream": mjpeg_stream_seeds,
+    "live_channels": live_channels_seeds,
 }
 
 

@@ -439,6 +439,11 @@ void CPlayerDlg::Play() {
     SetWindowTimer(m_hWnd, kTimerFitVideo, kFitVideoMs);
     KillWindowTimer(m_hWnd, kTimerShowPlayer);
     m_player.Show(false);
+    // One look at the size at once, while the control cannot know it yet: a
+    // control that learns it before the first tick of timer 3 would
+    // otherwise never be seen without it, and the window would never fit.
+    // (Hidden, the control is not fitted to here.)
+    FitToVideo();
     m_flash.Show(true);
     m_flash.LoadMovie(0, m_strFolder + L"VEXALive.swf");
     m_flash.LoadMovie(0, m_strLogoPath);

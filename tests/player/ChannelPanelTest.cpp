@@ -13,6 +13,7 @@
 #include "tests/portable/ZipBuilder.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/MessageBoxAnswerer.h"
+#include "tests/support/MjpegFeed.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
 
@@ -91,6 +92,7 @@ protected:
         m_playerLog = m_folder + L"player.log";
         ::SetEnvironmentVariableW(L"VEXA_PLAYER_LOG", m_playerLog.c_str());
         ::SetEnvironmentVariableW(L"VEXA_FLASH_LOG", (m_folder + L"flash.log").c_str());
+        test::PointLiveServerAt();
         m_ole.Start();
         for (const char* page : {"/vexa_hot/hot.html", "/vexa_hot/table.html", "//vexa_hot/help.html",
                                  "/ClientHtmlSrc/TimeXml/list2.html", "/list/1.html", "/list/2.html",
@@ -105,6 +107,7 @@ protected:
         m_dialog.reset();
         ::SetEnvironmentVariableW(L"VEXA_PLAYER_LOG", nullptr);
         ::SetEnvironmentVariableW(L"VEXA_FLASH_LOG", nullptr);
+        test::ForgetLiveServer();
     }
 
     // Three channels: one on the air with a chat room, one off the air with
@@ -515,6 +518,84 @@ TEST_F(ChannelPanel, ThePanelSlidesOpenAndShutOnlyAfterTheNameList) {
     EXPECT_EQ(rc.top, 200);
     EXPECT_EQ(panel.Button(kToggle).GetToolTip().GetText(), L"下拉");
     ::DestroyWindow(hwnd);
+}
+
+// --- the live server ---------------------------------------------------------------
+
+// The player against a live server whose channel list, not the play ids'
+// names, says what is on the air: the second channel plays despite its
+// name, the third is off the air.
+class LiveChannelPanel : public ChannelPanel {
+protected:
+    void SetUp() override {
+        ChannelPanel::SetUp();
+        m_server.Script("/vexalive/channels.txt",
+                        Reply("vexa01\tlive\t101\nvexa02-offair\tlive\t102\nvexa03\toffair\t103\n", "text/plain"));
+        test::PointLiveServerAt(m_server.Address());
+    }
+    RECT WindowRect() const {
+        RECT rc{};
+        ::GetWindowRect(m_dialog->GetHwnd(), &rc);
+        return rc;
+    }
+};
+
+TEST_F(LiveChannelPanel, TheServersListMarksTheRowsAndADoubleClickPlaysTheStream) {
+    std::vector<std::string> jpegs;
+    for (int i = 0; i < 25; ++i)
+        jpegs.push_back(test::MakeTestJpeg(320, 240, RGB(30 + 4 * i, 90, 160), 12 * i));
+    ASSERT_FALSE(jpegs.back().empty());
+    test::CMjpegFeed feed(jpegs);
+    m_server.Script("/vexalive/vexa01.mjpg", feed.Reply());
+    Publish("http://127.0.0.1:1/unused");
+    OpenPlayer();
+    ASSERT_TRUE(PumpUntil([&] { return Panel().IsNameListReceived(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !Row(2).IsAvailable() && Row(0).IsAvailable() && Row(1).IsAvailable(); }, 15000))
+        << Log();
+    EXPECT_EQ(Row(0).Number(), 101);
+    EXPECT_EQ(Row(1).Number(), 102);
+    EXPECT_FALSE(::IsWindowVisible(Row(2).PlayButton().GetHwnd()));
+
+    ::SendMessageW(Row(0).GetHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
+    ASSERT_TRUE(PumpUntil([&] { return Log().find("event 1 \"Play!\"") != std::string::npos; }, 10000)) << Log();
+    // The window fits the stream's 320 x 240 once the control shows it.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const RECT rc = WindowRect();
+            return rc.right - rc.left == 528 && rc.bottom - rc.top == 468;
+        },
+        20000))
+        << WindowRect().right - WindowRect().left << " x " << WindowRect().bottom - WindowRect().top;
+    EXPECT_GE(m_server.RequestCount("/vexalive/vexa01.mjpg"), 1u);
+    EXPECT_EQ(m_server.RequestCount("/vexalive/vexa03.mjpg"), 0u);
+
+    // The picture moves, with the panel open under the window.
+    ASSERT_TRUE(PumpUntil([&] { return Panel().IsOpen() && !Panel().IsSliding(); }, 15000));
+    const long sent = feed.FramesSent();
+    ASSERT_TRUE(PumpUntil([&] { return feed.FramesSent() >= sent + 10; }, 10000));
+    RECT panel{};
+    ::GetWindowRect(Panel().GetHwnd(), &panel);
+    const RECT window = WindowRect();
+    ::RedrawWindow(m_dialog->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ::RedrawWindow(Panel().GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    test::PumpPending();
+    EXPECT_TRUE(test::CaptureScreenRect(RECT{window.left, window.top, window.right, panel.bottom},
+                                        test::BuildPath(L"screenshot-player-live.png")));
+}
+
+TEST_F(LiveChannelPanel, AStreamRefusedInTheRegionIsToldInItsOwnBox) {
+    HttpReply refused;
+    refused.status = 451;
+    refused.body = "unavailable in your region";
+    m_server.Script("/vexalive/vexa02-offair.mjpg", refused);
+    Publish("http://127.0.0.1:1/unused");
+    OpenPlayer();
+    ASSERT_TRUE(PumpUntil([&] { return Row(1).IsAvailable(); }, 15000));
+    test::MessageBoxAnswerer answerer;
+    ::SendMessageW(Row(1).GetHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
+    ASSERT_TRUE(PumpUntil([&] { return !answerer.Texts().empty(); }, 10000));
+    EXPECT_EQ(answerer.Texts()[0], L"对不起，你所在的地域不允许观看此频道，请更换其它频道进行观看！");
+    EXPECT_EQ(m_server.RequestCount("/vexalive/vexa02-offair.mjpg"), 1u);
 }
 
 }  // namespace

@@ -28,9 +28,12 @@ protected:
                 << file;
         m_log = m_folder + L"control.log";
         ::SetEnvironmentVariableW(L"VEXA_PLAYER_LOG", m_log.c_str());
+        // The players started inherit this: no live server, the test card.
+        PointLiveServerAt();
     }
     void TearDown() override {
         ::SetEnvironmentVariableW(L"VEXA_PLAYER_LOG", nullptr);
+        ForgetLiveServer();
         // Leave the class as the other tests expect to find it: registered
         // from the release folder.
         CallServerExport(m_folder + L"VEXAPlayer.ocx", "DllUnregisterServer");
@@ -211,6 +214,8 @@ TEST_F(PlayerStart, TheLaunchersLiveTvTileStartsThePlayer) {
     CTestHttpServer server(BuiltInContentPort());
     ASSERT_TRUE(server.IsRunning()) << "the built-in content port is taken";
     ASSERT_TRUE(ServeFolder(server, BuildPath(L"server\\")));
+    // The control's live server is the built-in content server too.
+    ForgetLiveServer();
     Register();
     const std::wstring program = FreshTestFolder(L"LiveTvTile");
     ASSERT_TRUE(::CreateDirectoryW((program + L"tv").c_str(), nullptr));

@@ -4,6 +4,7 @@
 
 #include "framework/FileBytes.h"
 #include "framework/Handles.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/Processes.h"
 
 #include <string>
@@ -32,6 +33,15 @@ inline void UnregisterPlayerStandIns() {
     CallServerExport(BuildPath(L"components\\vexaflash-standin.ocx"), "DllUnregisterServer");
     CallServerExport(BuildPath(L"components\\VEXAPlayer.ocx"), "DllUnregisterServer");
 }
+
+// Points the player control at the live server `address` ("host:port");
+// without one at a loopback port nobody listens on, so the control plays
+// its test card whatever runs on the content server's port meanwhile.
+inline void PointLiveServerAt(const std::string& address = std::string()) {
+    const std::string server = address.empty() ? "127.0.0.1:" + std::to_string(UnusedLoopbackPort()) : address;
+    ::SetEnvironmentVariableW(L"VEXA_LIVE_SERVER", std::wstring(server.begin(), server.end()).c_str());
+}
+inline void ForgetLiveServer() { ::SetEnvironmentVariableW(L"VEXA_LIVE_SERVER", nullptr); }
 
 // The whole of a log file; empty when there is none.
 inline std::string ReadLogText(const std::wstring& path) {

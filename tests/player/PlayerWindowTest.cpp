@@ -47,6 +47,7 @@ protected:
         m_flashLog = m_folder + L"flash.log";
         ::SetEnvironmentVariableW(L"VEXA_PLAYER_LOG", m_playerLog.c_str());
         ::SetEnvironmentVariableW(L"VEXA_FLASH_LOG", m_flashLog.c_str());
+        test::PointLiveServerAt();
         m_ole.Start();
         m_dialog = std::make_unique<CPlayerDlg>();
         m_dialog->SetCommandLine(L"VEXAPlayer.exe NULL");
@@ -60,6 +61,7 @@ protected:
         m_dialog.reset();
         ::SetEnvironmentVariableW(L"VEXA_PLAYER_LOG", nullptr);
         ::SetEnvironmentVariableW(L"VEXA_FLASH_LOG", nullptr);
+        test::ForgetLiveServer();
     }
 
     std::string Log() const { return ReadLogText(m_playerLog); }

@@ -4,6 +4,8 @@
 // full screen), its call log, the test card it draws, and a screenshot of it.
 #include "tests/player_control/ControlHost.h"
 
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/MjpegFeed.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Pump.h"
 
@@ -12,6 +14,7 @@
 #include <olectl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace vexa::control_test {
@@ -24,6 +27,7 @@ const IID kPlayerEvents = {0x6772CEB8, 0x0F07, 0x41A8, {0xA9, 0xF9, 0x0C, 0xEA, 
 constexpr wchar_t kViewClass[] = L"VEXAPlayerControlView";
 constexpr wchar_t kFullScreenClass[] = L"VEXAPlayerControlFullScreen";
 constexpr wchar_t kLogVariable[] = L"VEXA_PLAYER_LOG";
+constexpr wchar_t kServerVariable[] = L"VEXA_LIVE_SERVER";
 
 // The members the player uses.
 constexpr DISPID kBufferProgress = 7;
@@ -101,12 +105,18 @@ protected:
         ASSERT_TRUE(m_server.ok()) << "the built control did not register";
         m_ole.Start();
         ::SetEnvironmentVariableW(kLogVariable, nullptr);
+        // No live server answers: the control plays its test card.
+        PointLiveServerAt("127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()));
         ASSERT_TRUE(m_host.Create(kHostRect));
     }
     void TearDown() override {
         m_control.reset();
         m_host.Destroy();
         ::SetEnvironmentVariableW(kLogVariable, nullptr);
+        ::SetEnvironmentVariableW(kServerVariable, nullptr);
+    }
+    static void PointLiveServerAt(const std::string& address) {
+        ::SetEnvironmentVariableW(kServerVariable, std::wstring(address.begin(), address.end()).c_str());
     }
 
     // Creates, hosts and (unless told otherwise) activates a control.
@@ -197,15 +207,17 @@ TEST_F(PlayerControlTest, ActivatesInItsOwnChildWindowAndLogsIn) {
     EXPECT_TRUE(::EqualRect(&placed, &kControlRect));
     EXPECT_EQ(control.Site().inPlaceActivations, 1);
 
-    // "Login..." first, then about a second later "Name List OK!".
+    // "Login..." first; with no live server the test card's list, about a
+    // second later "Name List OK!".
     ASSERT_TRUE(WaitForEvent(L"Name List OK!"));
     const ULONGLONG nameList = ::GetTickCount64();
     const auto& received = control.Sink().received;
-    ASSERT_GE(received.size(), 2u);
+    ASSERT_GE(received.size(), 3u);
     EXPECT_EQ(received[0].id, 1);
     EXPECT_EQ(received[0].text, L"Login...");
-    EXPECT_EQ(received[1].id, 1);
-    EXPECT_EQ(received[1].text, L"Name List OK!");
+    EXPECT_EQ(received[1].text, L"No Channel List! Test Card");
+    EXPECT_EQ(received[2].id, 1);
+    EXPECT_EQ(received[2].text, L"Name List OK!");
     EXPECT_GE(nameList - created, 1000u);
 
     // Moving and clipping follow the container.
@@ -362,10 +374,12 @@ class PlayResultTest : public PlayerControlTest, public testing::WithParamInterf
 
 // Each play is followed by one of a channel that starts: events go out in
 // the order raised, so whatever the first play raised has arrived by the
-// time the second one's "Play!" does.
+// time the second one's "Play!" does. (With no live server, the marks of
+// the test card's list decide once it has come.)
 TEST_P(PlayResultTest, StartsOnlyPlayableChannels) {
     const PlayCase& c = GetParam();
     Host();
+    ASSERT_TRUE(WaitForEvent(L"Name List OK!"));
     EXPECT_EQ(Play(c.playId), c.started);
     // Another play drops what the last one had still to say.
     if (c.started) {
@@ -671,6 +685,7 @@ TEST_F(PlayerControlTest, LogsEveryCallAndEventOneLineEach) {
     EXPECT_EQ(calls, expectedCalls);
     const std::vector<std::wstring> expectedEvents = {
         L"event 1 \"Login...\"",
+        L"event 1 \"No Channel List! Test Card\"",
         L"event 1 \"Name List OK!\"",
         L"event 1 \"Play!\"",
         L"event 1 \"Area Not Allowed!\"",
@@ -679,6 +694,249 @@ TEST_F(PlayerControlTest, LogsEveryCallAndEventOneLineEach) {
     // Buffering was read on the way up and ended at 100.
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"get 7 -> 100"), lines.end());
+}
+
+// --- live streams ------------------------------------------------------------------
+
+using test::CMjpegFeed;
+using test::HttpReply;
+
+constexpr char kChannelList[] =
+    "# test channels: play id, state, number\n"
+    "cam\tlive\t7\r\n"
+    "\n"
+    "WIDE\tlive\t8\n"
+    "dark\tofflINE\t9\n"
+    "dim\tOffAir\t10\n"
+    "abroad\tarea\t11\n";
+
+bool Near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 24 && std::abs(GetGValue(a) - GetGValue(b)) <= 24 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 24;
+}
+
+// The control against a loopback live server that lists kChannelList.
+class LivePlayerControlTest : public PlayerControlTest {
+protected:
+    void SetUp() override {
+        PlayerControlTest::SetUp();
+        ASSERT_TRUE(m_live->IsRunning());
+        HttpReply list;
+        list.body = kChannelList;
+        list.contentType = "text/plain; charset=utf-8";
+        m_live->Script("/vexalive/channels.txt", list);
+        PointLiveServerAt(m_live->Address());
+    }
+
+    // Hosts the control and waits for its channel list.
+    CHostedControl& HostLive() {
+        CHostedControl& control = Host();
+        EXPECT_TRUE(WaitForEvent(L"Name List OK!"));
+        return control;
+    }
+    // Frames of one colour each (their marker moving along).
+    static std::vector<std::string> Frames(int width, int height, std::vector<COLORREF> colours) {
+        std::vector<std::string> jpegs;
+        int marker = 0;
+        for (const COLORREF colour : colours) {
+            jpegs.push_back(test::MakeTestJpeg(width, height, colour, marker));
+            EXPECT_FALSE(jpegs.back().empty()) << "the imaging component made no JPEG";
+            marker += 8;
+        }
+        return jpegs;
+    }
+    // The colour in the middle of the control's picture.
+    COLORREF Middle() const {
+        const Snapshot shot(m_control->View());
+        return shot.At(shot.Rect().right / 2, shot.Rect().bottom / 2);
+    }
+    long Side(DISPID id) { return Get(id); }
+
+    std::unique_ptr<test::CTestHttpServer> m_live = std::make_unique<test::CTestHttpServer>();
+};
+
+TEST_F(LivePlayerControlTest, TheChannelListAnswersStateAndNumber) {
+    HostLive();
+    const auto& received = m_control->Sink().received;
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[0].text, L"Login...");
+    EXPECT_EQ(received[1].text, L"Name List OK!");
+    EXPECT_EQ(m_live->RequestCount("/vexalive/channels.txt"), 1u);
+    const struct {
+        const wchar_t* id;
+        const wchar_t* state;
+        long number;
+    } cases[] = {
+        {L"cam", L"live", 7},      {L"CAM", L"live", 7},    {L"wide", L"live", 8},
+        {L"dark", L"offlINE", 9},  {L"dim", L"", 0},        {L"abroad", L"area", 11},
+        {L"elsewhere", L"", 0},    {L"cam@640x480", L"", 0}, {L"", L"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.id)));
+        EXPECT_EQ(State(c.id), c.state);
+        EXPECT_EQ(Number(c.id), c.number);
+    }
+    // Channels off the air or not listed do not play; nothing is asked.
+    EXPECT_FALSE(Play(L"dim"));
+    EXPECT_FALSE(Play(L"elsewhere"));
+    EXPECT_FALSE(Play(L""));
+    EXPECT_EQ(m_live->Requests().size(), 1u);
+}
+
+// Frame by frame: the size is known with the first decoded frame, the
+// buffer fills a fifth per frame, and the picture starts with the fifth.
+TEST_F(LivePlayerControlTest, PlaysAStreamOnceItsBufferIsFull) {
+    const std::vector<COLORREF> colours = {RGB(200, 40, 40), RGB(40, 200, 40), RGB(40, 40, 200),
+                                           RGB(200, 200, 40), RGB(200, 40, 200), RGB(40, 200, 200)};
+    CMjpegFeed feed(Frames(320, 240, colours));
+    CMjpegFeed::Connection gated;
+    gated.gated = true;
+    m_live->Script("/vexalive/cam.mjpg", feed.Reply(gated));
+    HostLive();
+    ASSERT_TRUE(Play(L"cam"));
+    ASSERT_TRUE(PumpUntil([&] { return feed.OpenStreams() == 1; }, kEventTimeout));
+    EXPECT_EQ(Side(kVideoHeight), 0);
+    EXPECT_EQ(Side(kVideoWidth), 0);
+    EXPECT_EQ(Progress(), 0);
+    for (long frame = 1; frame <= 4; ++frame) {
+        feed.Release(1);
+        ASSERT_TRUE(PumpUntil([&] { return Progress() == frame * 20; }, kEventTimeout)) << "frame " << frame;
+        EXPECT_EQ(Side(kVideoHeight), 240);
+        EXPECT_EQ(Side(kVideoWidth), 320);
+    }
+    EXPECT_LT(m_control->Sink().Find(L"Play!"), 0);
+    feed.Release(1);
+    ASSERT_TRUE(WaitForEvent(L"Play!"));
+    EXPECT_EQ(Progress(), 100);
+    // The frames come up in order; the first shows the first colour.
+    EXPECT_TRUE(PumpUntil([&] { return Near(Middle(), colours[0]) || Near(Middle(), colours[1]); }, kEventTimeout));
+    feed.Release(1);
+    EXPECT_TRUE(PumpUntil([&] { return Near(Middle(), colours[5]); }, kEventTimeout)) << std::hex << Middle();
+    EXPECT_EQ(CountEvents(L"Play!"), 1);
+    EXPECT_EQ(m_live->RequestCount("/vexalive/cam.mjpg"), 1u);
+}
+
+// A stream cut inside a frame: the last frame stays while the buffer runs
+// dry, the control connects again, and the new frames play on.
+TEST_F(LivePlayerControlTest, ACutStreamReconnectsAndPlaysOn) {
+    CMjpegFeed first(Frames(320, 240, {RGB(200, 40, 40), RGB(210, 50, 50)}));
+    CMjpegFeed second(Frames(320, 240, {RGB(40, 40, 200), RGB(50, 50, 210)}));
+    CMjpegFeed::Connection cut;
+    cut.frames = 12;
+    cut.cutBytes = 700;
+    CMjpegFeed::Connection held;
+    held.gated = true;
+    m_live->ScriptSequence("/vexalive/cam.mjpg", {first.Reply(cut), second.Reply(held)});
+    HostLive();
+    ASSERT_TRUE(Play(L"cam"));
+    ASSERT_TRUE(WaitForEvent(L"Play!"));
+    ASSERT_TRUE(WaitForEvent(L"Reconnecting..."));
+    // Drained: the indicator falls to 0 and the picture stays.
+    ASSERT_TRUE(PumpUntil([&] { return Progress() == 0; }, kEventTimeout));
+    EXPECT_TRUE(Near(Middle(), RGB(200, 40, 40)) || Near(Middle(), RGB(210, 50, 50))) << std::hex << Middle();
+    EXPECT_EQ(Side(kVideoWidth), 320);
+    ASSERT_TRUE(PumpUntil([&] { return second.OpenStreams() == 1; }, kEventTimeout));
+    EXPECT_EQ(first.FramesSent(), 12);
+    second.Release(10);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Progress() == 100 && (Near(Middle(), RGB(40, 40, 200)) || Near(Middle(), RGB(50, 50, 210))); },
+        kEventTimeout))
+        << std::hex << Middle();
+    EXPECT_EQ(m_live->RequestCount("/vexalive/cam.mjpg"), 2u);
+    EXPECT_EQ(CountEvents(L"Play!"), 1);
+}
+
+// Answers and streams the control cannot play end the play with a status
+// message; none is asked for again.
+TEST_F(LivePlayerControlTest, RefusedAndBrokenStreamsEndThePlay) {
+    const std::string jpeg = test::MakeTestJpeg(64, 48, RGB(10, 120, 10), 0);
+    ASSERT_FALSE(jpeg.empty());
+    const auto multipart = [](const std::string& body) {
+        HttpReply reply;
+        reply.contentType = "multipart/x-mixed-replace;boundary=\"vexatestframe\"";
+        reply.body = body;
+        return reply;
+    };
+    HttpReply refused;
+    refused.status = 451;
+    refused.body = "unavailable in your region";
+    HttpReply missing;
+    missing.status = 404;
+    HttpReply single;
+    single.contentType = "image/jpeg";
+    single.body = jpeg;
+    const std::string text = "--vexatestframe\r\nContent-Type: text/plain\r\n\r\nhello\r\n";
+    const std::string huge = "--vexatestframe\r\nContent-Type: image/jpeg\r\nContent-Length: 5000000\r\n\r\n" + jpeg;
+    const std::string garbage(70 * 1024, 'x');
+    const struct {
+        const char* name;
+        HttpReply reply;
+        const wchar_t* message;
+    } cases[] = {
+        {"451", refused, L"Area Not Allowed!"},
+        {"404", missing, L"Channel Not Found!"},
+        {"no boundary", single, L"Stream Error! "},
+        {"not a JPEG", multipart(text), L"Stream Error! "},
+        {"frame over 4 MiB", multipart(huge), L"Stream Error! "},
+        {"no delimiter", multipart(garbage), L"Stream Error! "},
+    };
+    HostLive();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_live->Script("/vexalive/cam.mjpg", c.reply);
+        const size_t before = m_live->RequestCount("/vexalive/cam.mjpg");
+        m_control->Sink().received.clear();
+        ASSERT_TRUE(Play(L"cam"));
+        ASSERT_TRUE(WaitForEvent(c.message));
+        EXPECT_EQ(Progress(), 0);
+        EXPECT_EQ(Side(kVideoWidth), 0);
+        EXPECT_LT(m_control->Sink().Find(L"Play!"), 0);
+        // The stop waits for the worker: no second request came before it.
+        ASSERT_EQ(m_control->Call(kStop), S_OK);
+        EXPECT_EQ(m_live->RequestCount("/vexalive/cam.mjpg"), before + 1);
+    }
+}
+
+// 13 ends a play at once, whether frames are flowing or the server has
+// gone quiet in the middle of the stream.
+TEST_F(LivePlayerControlTest, StopEndsThePlayWithin200Milliseconds) {
+    CMjpegFeed feed(Frames(320, 240, {RGB(200, 40, 40), RGB(40, 200, 40)}));
+    CMjpegFeed::Connection flowing;
+    CMjpegFeed::Connection quiet;
+    quiet.frames = 8;
+    quiet.stallAfter = true;
+    HostLive();
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "stalled" : "flowing");
+        m_live->Script("/vexalive/cam.mjpg", feed.Reply(stalled ? quiet : flowing));
+        m_control->Sink().received.clear();
+        ASSERT_TRUE(Play(L"cam"));
+        ASSERT_TRUE(WaitForEvent(L"Play!"));
+        if (stalled) {
+            ASSERT_TRUE(PumpUntil([&] { return feed.FramesSent() >= 8 && Progress() == 0; }, kEventTimeout));
+        }
+        const ULONGLONG start = ::GetTickCount64();
+        ASSERT_EQ(m_control->Call(kStop), S_OK);
+        EXPECT_LT(::GetTickCount64() - start, 200u);
+        EXPECT_EQ(Progress(), 0);
+        EXPECT_EQ(Side(kVideoWidth), 0);
+        if (!stalled) {
+            EXPECT_TRUE(PumpUntil([&] { return feed.OpenStreams() == 0; }, kEventTimeout));
+        }
+    }
+}
+
+// The channel list came, then the server went: a play falls back to the
+// test card and says so.
+TEST_F(LivePlayerControlTest, AServerThatHasGoneFallsBackToTheTestCard) {
+    HostLive();
+    m_live.reset();
+    ASSERT_TRUE(Play(L"wide"));
+    ASSERT_TRUE(WaitForEvent(L"Server Unreachable! Test Card"));
+    ASSERT_TRUE(WaitForEvent(L"Play!"));
+    ASSERT_TRUE(WaitBuffered());
+    EXPECT_EQ(Side(kVideoWidth), 320);
+    EXPECT_EQ(Side(kVideoHeight), 240);
 }
 
 }  // namespace

@@ -41,7 +41,15 @@ CTestHttpServer::CTestHttpServer(int port)
         if (reply.delayMs) ::WaitForSingleObject(m_stopping, reply.delayMs);
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-        if (reply.drop || reply.cutAfter >= 0) {
+        if (reply.stream) {
+            const HANDLE stopping = m_stopping;
+            auto stream = reply.stream;
+            res.set_content_provider(reply.contentType, [stream, stopping](size_t, httplib::DataSink& sink) {
+                stream([&sink](const char* data, size_t size) { return sink.write(data, size); }, stopping);
+                sink.done();
+                return true;
+            });
+        } else if (reply.drop || reply.cutAfter >= 0) {
             const size_t sent = reply.drop ? 0 : static_cast<size_t>(std::min<long long>(reply.cutAfter, reply.body.size()));
             const std::string body = reply.body;
             res.set_content_provider(body.size(), reply.contentType,

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,12 @@ struct HttpReply {
     HANDLE holdUntil = nullptr;  // an event of the test: answer only once it is set (or the server stops)
     long long cutAfter = -1;  // >= 0: Content-Length announces the whole body, only this many bytes follow, then the connection closes
     bool drop = false;        // send the status line and headers, then close without any body byte
+    // Set: the body is written by this function as it goes, without a
+    // Content-Length, and the connection closes when it returns. `write`
+    // sends bytes at once and is false once the client has gone;
+    // `stopping` is set when the server stops (waits end on it).
+    using StreamWriter = std::function<bool(const char* data, size_t size)>;
+    std::function<void(const StreamWriter& write, HANDLE stopping)> stream;
 };
 
 struct HttpRequestRecord {

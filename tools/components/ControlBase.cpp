@@ -116,6 +116,10 @@ STDMETHODIMP CControlBase::GetClientSite(IOleClientSite** site) noexcept {
 
 STDMETHODIMP CControlBase::Close(DWORD) noexcept {
     CSelfRef hold(static_cast<IOleObject*>(this));
+    try {
+        OnClosing();
+    } catch (...) {
+    }
     InPlaceDeactivate();
     SetFullScreen(false);
     // A closed control raises nothing more.
@@ -524,8 +528,22 @@ void CControlBase::CancelEvents(int tag) {
 
 void CControlBase::QueueEvent(QueuedEvent event, DWORD delayMs) {
     event.due = ::GetTickCount64() + delayMs;
-    if (!m_notifier.Exists() && !m_notifier.Create(m_traits.viewClass, 0, 0, RECT{}, HWND_MESSAGE)) return;
+    if (!ControlWindow()) return;
     if (m_events.Add(std::move(event))) ScheduleEvents();
+}
+
+HWND CControlBase::ControlWindow() {
+    if (!m_notifier.Exists()) m_notifier.Create(m_traits.viewClass, 0, 0, RECT{}, HWND_MESSAGE);
+    return m_notifier.GetHwnd();
+}
+
+bool CControlBase::SetControlTimer(UINT_PTR id, UINT milliseconds) {
+    const HWND window = ControlWindow();
+    return window && id >= kFirstControlTimer && SetWindowTimer(window, id, milliseconds) != 0;
+}
+
+void CControlBase::KillControlTimer(UINT_PTR id) {
+    if (m_notifier.Exists()) KillWindowTimer(m_notifier.GetHwnd(), id);
 }
 
 void CControlBase::ScheduleEvents() noexcept {
@@ -626,6 +644,12 @@ void CControlBase::Redraw() {
     if (m_fullScreen.Exists()) ::InvalidateRect(m_fullScreen.GetHwnd(), nullptr, FALSE);
 }
 
+void CControlBase::RedrawNow() {
+    Redraw();
+    if (m_view.Exists()) ::UpdateWindow(m_view.GetHwnd());
+    if (m_fullScreen.Exists()) ::UpdateWindow(m_fullScreen.GetHwnd());
+}
+
 void CControlBase::PaintWindow(HWND hwnd) noexcept {
     PaintDC dc(hwnd);
     RECT client{};
@@ -640,8 +664,16 @@ void CControlBase::PaintWindow(HWND hwnd) noexcept {
 bool CControlBase::OnWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) noexcept {
     switch (msg) {
     case WM_TIMER:
-        if (wParam == kEventTimer && hwnd == m_notifier.GetHwnd()) {
+        if (hwnd == m_notifier.GetHwnd() && wParam == kEventTimer) {
             DeliverDueEvents();
+            return true;
+        }
+        if (hwnd == m_notifier.GetHwnd() && wParam >= kFirstControlTimer) {
+            CSelfRef hold(static_cast<IOleObject*>(this));
+            try {
+                OnControlTimer(wParam);
+            } catch (...) {
+            }
             return true;
         }
         if (wParam == kFrameTimer) {
@@ -676,6 +708,14 @@ bool CControlBase::OnWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         return true;
     }
     default:
+        if (msg >= WM_APP && msg <= 0xBFFF && hwnd == m_notifier.GetHwnd()) {
+            CSelfRef hold(static_cast<IOleObject*>(this));
+            try {
+                return OnControlMessage(msg, wParam, lParam, result);
+            } catch (...) {
+                return true;
+            }
+        }
         return false;
     }
 }

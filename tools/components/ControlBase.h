@@ -44,6 +44,7 @@ public:
     };
 
     static constexpr UINT kFrameMs = 40;  // 25 frames a second while animated
+    static constexpr UINT_PTR kFirstControlTimer = 16;  // timer ids below are the base's
     static constexpr DWORD kMiscStatus =
         OLEMISC_SETCLIENTSITEFIRST | OLEMISC_RECOMPOSEONRESIZE | OLEMISC_INSIDEOUT | OLEMISC_ACTIVATEWHENVISIBLE;
 
@@ -156,6 +157,12 @@ protected:
     // Each event as it goes out (`frozen`: the host froze events and it was
     // not delivered).
     virtual void OnEventRaised(const QueuedEvent&, bool /*frozen*/) {}
+    // The control's own timers (SetControlTimer) and the messages from WM_APP
+    // up that its workers send to ControlWindow().
+    virtual void OnControlTimer(UINT_PTR /*id*/) {}
+    virtual bool OnControlMessage(UINT /*msg*/, WPARAM, LPARAM, LRESULT& /*result*/) { return false; }
+    // The host closes the control: workers stop here, before its windows go.
+    virtual void OnClosing() {}
 
     // --- what it may use ----------------------------------------------------
     // Queues an event `delayMs` from now; it goes out from a timer of the
@@ -172,6 +179,15 @@ protected:
     // Starts or stops the frame timers as IsAnimated says, and repaints.
     void AnimationChanged();
     void Redraw();
+    // Repaints the windows now rather than when the thread is idle, so that
+    // a new video frame is on the screen before the next one replaces it.
+    void RedrawNow();
+    // The control's message-only window on its thread, made when first
+    // needed (null when it cannot be): workers send their messages there,
+    // and the control's timers run on it.
+    HWND ControlWindow();
+    bool SetControlTimer(UINT_PTR id, UINT milliseconds);
+    void KillControlTimer(UINT_PTR id);
     // Derived destructors call this first: afterwards no message reaches
     // the object.
     void DestroyWindows() noexcept;

@@ -1,8 +1,17 @@
-// The player control "VEXAPlayer.ocx": plays a channel by showing a test card
-// for it. Buffering takes kBufferMs after a play starts; the video size is
-// known from then on. The channel's marks come from its play id
-// (ChannelId.h); when VEXA_PLAYER_LOG names a file, each call and event is
-// appended to it as one line:
+// The player control "VEXAPlayer.ocx": a small live player for Motion JPEG
+// over HTTP. After it is hosted it fetches the live server's channel list
+// ("/vexalive/channels.txt") and reports "Name List OK!"; playing a channel
+// opens "http://<server>/vexalive/<play id>.mjpg" on a worker, which splits
+// the stream into JPEG frames and decodes them; the control's thread shows
+// the frames at the pace they arrived, from a buffer of kStartFrames.
+//
+// Without a live server (nobody answers, or no usable channel list) the
+// control falls back to a test card: every channel then plays an animated
+// card whose traits come from marks in the play id (ChannelId.h), with its
+// video size known after kTestCardBufferMs.
+//
+// When VEXA_PLAYER_LOG names a file, each call and event is appended to it
+// as one line:
 //
 //   call <dispid> [<argument> ...] [-> <result>]     a member called
 //   get <dispid> -> <result>                         property 7 read
@@ -11,14 +20,21 @@
 // Strings appear in double quotes with \\, \" and control characters
 // escaped; booleans as true/false; a failed call ends in
 // "-> error 0x<HRESULT>" (bad arguments show "?" in their place).
+#include "CallLog.h"
 #include "ChannelId.h"
 #include "ControlBase.h"
 #include "PlayerControlIdentity.h"
 #include "TestCard.h"
-#include "CallLog.h"
+#include "tools/components/LiveChannels.h"
+#include "tools/components/LiveStream.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+
+#ifndef VEXA_CONTENT_HOST
+#define VEXA_CONTENT_HOST "127.0.0.1:18080"
+#endif
 
 namespace vexa::component {
 
@@ -26,17 +42,43 @@ namespace {
 
 using namespace vexa::player_control;
 
-constexpr unsigned long long kBufferMs = 1000;
+constexpr unsigned long long kTestCardBufferMs = 1000;
 constexpr int kFramesPerSecond = 1000 / CControlBase::kFrameMs;
 // The status messages the host reacts to.
 constexpr wchar_t kLoginMessage[] = L"Login...";
 constexpr wchar_t kNameListMessage[] = L"Name List OK!";
 constexpr wchar_t kPlayMessage[] = L"Play!";
 constexpr wchar_t kAreaMessage[] = L"Area Not Allowed!";
-// After the control is hosted, logging in takes kLoginMs and fetching the
-// channel names kNameListMs more.
+// Others, for people reading the host's log.
+constexpr wchar_t kConnectingMessage[] = L"Connecting...";
+constexpr wchar_t kReconnectingMessage[] = L"Reconnecting...";
+constexpr wchar_t kNotFoundMessage[] = L"Channel Not Found!";
+constexpr wchar_t kStreamErrorMessage[] = L"Stream Error! ";
+constexpr wchar_t kUnreachableMessage[] = L"Server Unreachable! Test Card";
+constexpr wchar_t kNoListMessage[] = L"No Channel List! Test Card";
+// "Login..." goes out this long after the control is hosted; the channel
+// list follows when it has come (never before the login). The test card's
+// list takes kTestCardListMs more.
 constexpr DWORD kLoginMs = 100;
-constexpr DWORD kNameListMs = 1000;
+constexpr DWORD kTestCardListMs = 1000;
+
+// Playing starts once this many frames wait: at 25 frames a second the
+// picture runs 160 ms behind the server and rides out that much jitter.
+constexpr size_t kStartFrames = 5;
+// Frames waiting beyond this (the thread was held up) are dropped, oldest
+// first.
+constexpr size_t kMaxPendingFrames = 50;
+
+// Workers' messages to the control window; wParam is the cookie of the
+// worker, so a message from a worker already replaced is ignored.
+constexpr UINT kStreamMessage = WM_APP + 1;
+constexpr UINT kListMessage = WM_APP + 2;
+constexpr UINT_PTR kPresentTimer = CControlBase::kFirstControlTimer;
+
+// Network limits: a stream that sends nothing for kReceiveTimeoutMs is taken
+// as dropped and reconnected.
+constexpr DWORD kConnectTimeoutMs = 5000;
+constexpr DWORD kReceiveTimeoutMs = 10000;
 
 // Groups of queued events: a stop or another play drops what the last play
 // had still to say.
@@ -64,38 +106,155 @@ std::wstring HexResult(HRESULT hr) {
 
 const wchar_t* BoolText(bool value) { return value ? L"true" : L"false"; }
 
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    if (size <= 0) return std::string();
+    std::string out(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (size <= 0) return std::wstring();
+    std::wstring out(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
+    return out;
+}
+
+// "host:port" of the live server: the variable's value when it is set to
+// something plausible, else the built-in content server.
+std::string LiveServer() {
+    wchar_t value[256];
+    const DWORD length = ::GetEnvironmentVariableW(kServerVariable, value, 256);
+    if (length > 0 && length < 256) {
+        const std::string server = Utf8(std::wstring(value, length));
+        if (server.find_first_of("/?#@ \t\\") == std::string::npos) return server;
+    }
+    return VEXA_CONTENT_HOST;
+}
+
+FetchLimits LiveLimits() {
+    FetchLimits limits;
+    limits.connectTimeoutMs = kConnectTimeoutMs;
+    limits.connectRetries = 1;
+    limits.receiveTimeoutMs = kReceiveTimeoutMs;
+    limits.sendTimeoutMs = kConnectTimeoutMs;
+    return limits;
+}
+
+// Where the picture goes within `rect`: as large as fits, its shape kept.
+RECT FitPicture(const RECT& rect, UINT width, UINT height) {
+    const long areaWidth = rect.right - rect.left;
+    const long areaHeight = rect.bottom - rect.top;
+    if (width == 0 || height == 0 || areaWidth <= 0 || areaHeight <= 0) return rect;
+    long w = areaWidth;
+    long h = static_cast<long>(static_cast<long long>(areaWidth) * height / width);
+    if (h > areaHeight) {
+        h = areaHeight;
+        w = static_cast<long>(static_cast<long long>(areaHeight) * width / height);
+    }
+    const long left = rect.left + (areaWidth - w) / 2;
+    const long top = rect.top + (areaHeight - h) / 2;
+    return RECT{left, top, left + w, top + h};
+}
+
 class CPlayerControl final : public CControlBase {
 public:
     CPlayerControl() noexcept
         : CControlBase(Traits{vexa::component::kClassId, kEventsIid, kViewClass, kFullScreenClass, SIZE{320, 240}}) {}
-    ~CPlayerControl() override { DestroyWindows(); }
+    ~CPlayerControl() override {
+        // The windows go first: a worker still sending to them then meets
+        // no window instead of an object being torn down.
+        DestroyWindows();
+        StopWorkers();
+    }
 
 protected:
     HRESULT InvokeMember(DISPID id, WORD flags, CDispatchCall& call) override;
     DISPID MemberId(const wchar_t* name) const override;
     void Paint(HDC dc, const RECT& rect) override;
-    bool IsAnimated() const override { return m_playing; }
+    bool IsAnimated() const override { return m_source == Source::TestCard; }
     void OnHosted() override;
     void OnEventRaised(const QueuedEvent& event, bool frozen) override;
+    void OnControlTimer(UINT_PTR id) override;
+    bool OnControlMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnClosing() override { StopWorkers(); }
 
 private:
+    // Where the channel list comes from.
+    enum class ListSource { Waiting, Live, TestCard };
+    // What is playing.
+    enum class Source { None, Live, TestCard };
+    // The live picture's progress.
+    enum class Phase {
+        Connecting,  // no answer yet
+        Buffering,   // collecting kStartFrames frames (again, after a drop or a stall)
+        Playing,     // frames shown at their pace
+        Draining,    // the connection dropped: the frames still here are shown
+        Ended,       // the stream ended for good; the last frame stays
+    };
+
     HRESULT CallWithId(DISPID id, CDispatchCall& call);
     HRESULT CallWithLong(DISPID id, CDispatchCall& call);
     HRESULT CallWithoutArguments(DISPID id, CDispatchCall& call);
     bool Play(const std::wstring& playId);
+    bool PlayTestCard(const std::wstring& playId);
+    bool PlayLive(const std::wstring& playId);
     void Stop();
-    unsigned long long Elapsed() const;
+    void StopWorkers();
+    void StopStream();
+    std::wstring State(const std::wstring& playId) const;
+    long Number(const std::wstring& playId) const;
     int BufferPercent() const;
-    bool SizeKnown() const;
+    int VideoSide(DISPID id) const;
+
+    void OnListFetched();
+    void OnStreamNews();
+    void Schedule();
+    void PresentNext();
+    void PaintLive(HDC dc, const RECT& rect);
+
+    unsigned long long TestCardElapsed() const { return ::GetTickCount64() - m_playStart; }
+    bool TestCardSizeKnown() const;
     void Log(const std::wstring& line) const { AppendLogLine(kLogVariable, line); }
     static std::wstring CallPrefix(DISPID id) { return L"call " + std::to_wstring(id); }
 
+    // The channel list.
+    std::string m_server;
+    ListSource m_listSource = ListSource::Waiting;
+    CLiveChannelList m_channels;
+    std::unique_ptr<CBackgroundFetch> m_listFetch;
+    WPARAM m_listCookie = 0;
+    unsigned long long m_loginDue = 0;
+
+    // The play.
+    Source m_source = Source::None;
     std::wstring m_playId;
-    ChannelTraits m_channel;
-    bool m_playing = false;
-    unsigned long long m_playStart = 0;
     long m_volume = 50;
     bool m_muted = false;
+
+    // A test-card play.
+    ChannelTraits m_channel;
+    unsigned long long m_playStart = 0;
+
+    // A live play.
+    std::unique_ptr<CLiveStream> m_stream;
+    WPARAM m_streamCookie = 0;
+    Phase m_phase = Phase::Connecting;
+    bool m_connected = false;
+    bool m_streamFinished = false;   // the worker has given up: no reconnect comes
+    std::deque<FramePtr> m_pending;  // decoded, not yet shown, in order
+    FramePtr m_current;              // on the screen
+    long long m_delayMs = 0;         // a frame is due this long after it arrived
+    UINT m_videoWidth = 0;           // of the latest decoded frame; 0 before one
+    UINT m_videoHeight = 0;
+    bool m_shownOne = false;
+    unsigned long m_framesShown = 0;
+    unsigned long m_framesSkipped = 0;
 };
 
 DISPID CPlayerControl::MemberId(const wchar_t* name) const {
@@ -142,11 +301,11 @@ HRESULT CPlayerControl::CallWithId(DISPID id, CDispatchCall& call) {
         return call.ReturnBool(started);
     }
     if (id == kChannelState) {
-        const std::wstring state = ChannelState(playId);
+        const std::wstring state = State(playId);
         Log(prefix + QuoteLogText(state));
         return call.ReturnString(state);
     }
-    const long number = ChannelNumber(playId);
+    const long number = Number(playId);
     Log(prefix + std::to_wstring(number));
     return call.ReturnLong(number);
 }
@@ -194,7 +353,7 @@ HRESULT CPlayerControl::CallWithoutArguments(DISPID id, CDispatchCall& call) {
         return S_OK;
     case kVideoHeight:
     case kVideoWidth: {
-        const int side = SizeKnown() ? (id == kVideoHeight ? m_channel.height : m_channel.width) : 0;
+        const int side = VideoSide(id);
         Log(CallPrefix(id) + L" -> " + std::to_wstring(side));
         return call.ReturnShort(static_cast<short>(side));
     }
@@ -207,40 +366,281 @@ HRESULT CPlayerControl::CallWithoutArguments(DISPID id, CDispatchCall& call) {
     }
 }
 
-// Starts the channel; false (and nothing changes) for an empty id, a channel
-// off the air, or one refused in this region, which is told by an event.
+// --- the channel list --------------------------------------------------------------
+
+void CPlayerControl::OnHosted() {
+    m_server = LiveServer();
+    m_loginDue = ::GetTickCount64() + kLoginMs;
+    RaiseTextEvent(kStatusEvent, kLoginMessage, kLoginMs, kLoginGroup);
+    const HWND window = ControlWindow();
+    auto fetch = std::make_unique<CBackgroundFetch>();
+    const std::string url = "http://" + m_server + kChannelListPath;
+    if (window && fetch->Start(url, kMaxChannelListBytes, LiveLimits(), window, kListMessage, ++m_listCookie)) {
+        m_listFetch = std::move(fetch);
+        return;
+    }
+    OnListFetched();  // no worker: as if nothing had come
+}
+
+void CPlayerControl::OnListFetched() {
+    std::unique_ptr<CBackgroundFetch> fetch = std::move(m_listFetch);
+    if (fetch) fetch->Stop();  // it has sent its message: this only joins it
+    const unsigned long long now = ::GetTickCount64();
+    const DWORD toLogin = m_loginDue > now ? static_cast<DWORD>(m_loginDue - now) : 0;
+    if (fetch && fetch->Succeeded() && m_channels.Parse(fetch->Body())) {
+        m_listSource = ListSource::Live;
+        RaiseTextEvent(kStatusEvent, kNameListMessage, toLogin, kLoginGroup);
+        return;
+    }
+    m_listSource = ListSource::TestCard;
+    RaiseTextEvent(kStatusEvent, kNoListMessage, toLogin, kLoginGroup);
+    RaiseTextEvent(kStatusEvent, kNameListMessage, toLogin + kTestCardListMs, kLoginGroup);
+}
+
+std::wstring CPlayerControl::State(const std::wstring& playId) const {
+    if (m_listSource != ListSource::Live) return ChannelState(playId);
+    const LiveChannel* channel = m_channels.Find(Utf8(playId));
+    if (!channel || IsOffAirState(channel->state)) return std::wstring();
+    return Wide(channel->state);
+}
+
+long CPlayerControl::Number(const std::wstring& playId) const {
+    if (m_listSource != ListSource::Live) return ChannelNumber(playId);
+    const LiveChannel* channel = m_channels.Find(Utf8(playId));
+    return channel && !IsOffAirState(channel->state) ? channel->number : 0;
+}
+
+// --- playing -----------------------------------------------------------------------
+
+// Starts the channel; false (and nothing changes) for an empty id or a
+// channel the list does not have on the air. A channel refused in the
+// viewer's region is told by an event: the test card knows it from the id,
+// the live server answers 451.
 bool CPlayerControl::Play(const std::wstring& playId) {
+    if (playId.empty()) return false;
+    if (m_listSource == ListSource::TestCard) return PlayTestCard(playId);
+    if (m_listSource == ListSource::Live && !m_channels.IsOnAir(Utf8(playId))) return false;
+    return PlayLive(playId);
+}
+
+bool CPlayerControl::PlayTestCard(const std::wstring& playId) {
     const ChannelTraits channel = ReadPlayId(playId);
     if (channel.regionLocked && !channel.offAir) RaiseTextEvent(kStatusEvent, kAreaMessage, 0, kRefusalGroup);
     if (!channel.playable) return false;
+    StopStream();
     CancelEvents(kPlayGroup);
     m_playId = playId;
     m_channel = channel;
-    m_playing = true;
+    m_source = Source::TestCard;
     m_playStart = ::GetTickCount64();
     RaiseTextEvent(kStatusEvent, kPlayMessage, 0, kPlayGroup);
     AnimationChanged();
     return true;
 }
 
+bool CPlayerControl::PlayLive(const std::wstring& playId) {
+    const std::string path = LiveStreamPath(Utf8(playId));
+    const HWND window = ControlWindow();
+    if (path.empty() || !window) return false;
+    StopStream();
+    CancelEvents(kPlayGroup);
+    StreamSettings settings;
+    settings.url = "http://" + m_server + path;
+    settings.notify = window;
+    settings.message = kStreamMessage;
+    settings.cookie = ++m_streamCookie;
+    settings.limits = LiveLimits();
+    auto stream = std::make_unique<CLiveStream>();
+    if (!stream->Start(settings)) return false;
+    m_stream = std::move(stream);
+    m_playId = playId;
+    m_source = Source::Live;
+    m_phase = Phase::Connecting;
+    m_connected = false;
+    m_streamFinished = false;
+    m_shownOne = false;
+    m_videoWidth = 0;
+    m_videoHeight = 0;
+    RaiseTextEvent(kStatusEvent, kConnectingMessage, 0, kPlayGroup);
+    AnimationChanged();
+    return true;
+}
+
 void CPlayerControl::Stop() {
     CancelEvents(kPlayGroup);
-    m_playing = false;
+    StopStream();
+    m_source = Source::None;
     AnimationChanged();
 }
 
-unsigned long long CPlayerControl::Elapsed() const { return m_playing ? ::GetTickCount64() - m_playStart : 0; }
-
-int CPlayerControl::BufferPercent() const {
-    if (!m_playing) return 0;
-    return static_cast<int>(std::min<unsigned long long>(100, Elapsed() * 100 / kBufferMs));
+void CPlayerControl::StopStream() {
+    KillControlTimer(kPresentTimer);
+    std::unique_ptr<CLiveStream> stream = std::move(m_stream);
+    ++m_streamCookie;  // what the old worker still sends is ignored
+    if (stream) stream->Stop();
+    m_pending.clear();
+    m_current.reset();
+    m_videoWidth = 0;
+    m_videoHeight = 0;
 }
 
-bool CPlayerControl::SizeKnown() const { return m_playing && m_channel.sizeKnowable && Elapsed() >= kBufferMs; }
+void CPlayerControl::StopWorkers() {
+    StopStream();
+    std::unique_ptr<CBackgroundFetch> fetch = std::move(m_listFetch);
+    ++m_listCookie;
+    if (fetch) fetch->Stop();
+}
 
-void CPlayerControl::OnHosted() {
-    RaiseTextEvent(kStatusEvent, kLoginMessage, kLoginMs, kLoginGroup);
-    RaiseTextEvent(kStatusEvent, kNameListMessage, kLoginMs + kNameListMs, kLoginGroup);
+bool CPlayerControl::OnControlMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+    result = 0;
+    if (msg == kListMessage) {
+        if (wParam == m_listCookie && m_listFetch) OnListFetched();
+        return true;
+    }
+    if (msg == kStreamMessage) {
+        if (wParam == m_streamCookie && m_stream) OnStreamNews();
+        return true;
+    }
+    return false;
+}
+
+void CPlayerControl::OnStreamNews() {
+    std::vector<StreamNote> notes;
+    m_stream->Take(m_pending, notes);
+    while (m_pending.size() > kMaxPendingFrames) {
+        m_stream->Recycle(std::move(m_pending.front()));
+        m_pending.pop_front();
+        ++m_framesSkipped;
+    }
+    if (!m_pending.empty()) {
+        m_videoWidth = m_pending.back()->width;
+        m_videoHeight = m_pending.back()->height;
+    }
+    for (const StreamNote& note : notes) {
+        switch (note.report) {
+        case StreamReport::Connected:
+            m_connected = true;
+            if (m_phase == Phase::Connecting) m_phase = Phase::Buffering;
+            break;
+        case StreamReport::Dropped:
+            if (m_connected) RaiseTextEvent(kStatusEvent, kReconnectingMessage, 0, kPlayGroup);
+            m_connected = false;
+            if (m_phase == Phase::Playing) m_phase = Phase::Draining;
+            break;
+        case StreamReport::Unreachable: {
+            RaiseTextEvent(kStatusEvent, kUnreachableMessage, 0, kRefusalGroup);
+            const std::wstring playId = m_playId;
+            StopStream();
+            m_source = Source::None;
+            PlayTestCard(playId);
+            AnimationChanged();
+            return;  // the stream is gone, and the rest of its notes with it
+        }
+        case StreamReport::RegionRefused:
+        case StreamReport::NotFound:
+        case StreamReport::Ended: {
+            if (note.report == StreamReport::RegionRefused)
+                RaiseTextEvent(kStatusEvent, kAreaMessage, 0, kRefusalGroup);
+            else if (note.report == StreamReport::NotFound)
+                RaiseTextEvent(kStatusEvent, kNotFoundMessage, 0, kPlayGroup);
+            else
+                RaiseTextEvent(kStatusEvent, kStreamErrorMessage + Wide(note.detail), 0, kPlayGroup);
+            // The worker has finished; the frames it left are shown first.
+            m_connected = false;
+            m_streamFinished = true;
+            if (m_phase == Phase::Playing || m_phase == Phase::Draining)
+                m_phase = Phase::Draining;
+            else
+                m_phase = Phase::Ended;
+            break;
+        }
+        }
+    }
+    Schedule();
+}
+
+// Decides when the next frame is due and sets the timer for it.
+void CPlayerControl::Schedule() {
+    if (m_source != Source::Live) return;
+    const unsigned long long now = ::GetTickCount64();
+    if ((m_phase == Phase::Connecting || m_phase == Phase::Buffering) && m_pending.size() >= kStartFrames) {
+        // The first waiting frame is due now; the others keep their spacing.
+        m_phase = Phase::Playing;
+        m_delayMs = static_cast<long long>(now - m_pending.front()->arrivalMs);
+    }
+    if (m_phase == Phase::Connecting || m_phase == Phase::Buffering || m_phase == Phase::Ended) {
+        KillControlTimer(kPresentTimer);
+        return;
+    }
+    if (m_pending.empty()) {
+        KillControlTimer(kPresentTimer);
+        // Every frame that came is shown: the buffer fills again (from the
+        // next connection, after a drop) with the last frame on the screen.
+        m_phase = m_streamFinished ? Phase::Ended : Phase::Buffering;
+        return;
+    }
+    const unsigned long long due = m_pending.front()->arrivalMs + static_cast<unsigned long long>(m_delayMs);
+    const UINT wait = due > now ? static_cast<UINT>(std::min<unsigned long long>(due - now, 1000)) : 0;
+    SetControlTimer(kPresentTimer, std::max<UINT>(wait, USER_TIMER_MINIMUM));
+}
+
+void CPlayerControl::OnControlTimer(UINT_PTR id) {
+    if (id != kPresentTimer) return;
+    KillControlTimer(kPresentTimer);
+    PresentNext();
+    Schedule();
+}
+
+// Shows the first waiting frame when it is due: one frame per turn, each
+// painted before the next replaces it.
+void CPlayerControl::PresentNext() {
+    if (m_source != Source::Live || m_pending.empty()) return;
+    if (m_phase != Phase::Playing && m_phase != Phase::Draining) return;
+    const unsigned long long now = ::GetTickCount64();
+    if (m_pending.front()->arrivalMs + static_cast<unsigned long long>(m_delayMs) > now) return;
+    if (m_current && m_stream) m_stream->Recycle(std::move(m_current));
+    m_current = std::move(m_pending.front());
+    m_pending.pop_front();
+    ++m_framesShown;
+    RedrawNow();
+    if (!m_shownOne) {
+        m_shownOne = true;
+        RaiseTextEvent(kStatusEvent, kPlayMessage, 0, kPlayGroup);
+    }
+}
+
+int CPlayerControl::BufferPercent() const {
+    switch (m_source) {
+    case Source::None:
+        return 0;
+    case Source::TestCard:
+        return static_cast<int>(std::min<unsigned long long>(100, TestCardElapsed() * 100 / kTestCardBufferMs));
+    case Source::Live:
+        break;
+    }
+    const int level = static_cast<int>(std::min<size_t>(100, m_pending.size() * 100 / kStartFrames));
+    switch (m_phase) {
+    case Phase::Playing:
+        return 100;
+    case Phase::Buffering:
+    case Phase::Draining:
+        return level;
+    default:
+        return 0;
+    }
+}
+
+bool CPlayerControl::TestCardSizeKnown() const {
+    return m_source == Source::TestCard && m_channel.sizeKnowable && TestCardElapsed() >= kTestCardBufferMs;
+}
+
+int CPlayerControl::VideoSide(DISPID id) const {
+    if (m_source == Source::TestCard) {
+        if (!TestCardSizeKnown()) return 0;
+        return id == kVideoHeight ? m_channel.height : m_channel.width;
+    }
+    if (m_source != Source::Live) return 0;
+    return static_cast<int>(id == kVideoHeight ? m_videoHeight : m_videoWidth);
 }
 
 void CPlayerControl::OnEventRaised(const QueuedEvent& event, bool frozen) {
@@ -251,25 +651,84 @@ void CPlayerControl::OnEventRaised(const QueuedEvent& event, bool frozen) {
 }
 
 void CPlayerControl::Paint(HDC dc, const RECT& rect) {
-    if (!m_playing) {
+    if (m_source == Source::Live) {
+        PaintLive(dc, rect);
+        return;
+    }
+    if (m_source != Source::TestCard) {
         PaintIdleCard(dc, rect);
         return;
     }
     TestCardState state;
     state.playId = m_playId;
     state.bufferPercent = BufferPercent();
-    if (SizeKnown()) {
+    if (TestCardSizeKnown()) {
         state.videoWidth = m_channel.width;
         state.videoHeight = m_channel.height;
     }
     // Frames count from the end of buffering, when the picture starts.
-    const unsigned long long shown = Elapsed() - std::min(Elapsed(), kBufferMs);
+    const unsigned long long elapsed = TestCardElapsed();
+    const unsigned long long shown = elapsed - std::min(elapsed, kTestCardBufferMs);
     state.frame = static_cast<unsigned long>(shown * kFramesPerSecond / 1000);
     ::GetLocalTime(&state.clock);
     state.volume = m_volume;
     state.muted = m_muted;
     state.framesPerSecond = kFramesPerSecond;
     PaintTestCard(dc, rect, state);
+}
+
+// The current frame, as large as fits with its shape kept, on black; a
+// line of status over it while the picture waits for frames.
+void CPlayerControl::PaintLive(HDC dc, const RECT& rect) {
+    if (!m_current) {
+        const wchar_t* detail = m_phase == Phase::Ended ? L"没有信号" : L"正在连接…";
+        PaintPlaceholder(dc, rect, m_playId, detail);
+        return;
+    }
+    const VideoFrame& frame = *m_current;
+    const RECT picture = FitPicture(rect, frame.width, frame.height);
+    // The bars beside the picture.
+    const HBRUSH black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+    const RECT bars[] = {{rect.left, rect.top, rect.right, picture.top},
+                         {rect.left, picture.bottom, rect.right, rect.bottom},
+                         {rect.left, picture.top, picture.left, picture.bottom},
+                         {picture.right, picture.top, rect.right, picture.bottom}};
+    for (const RECT& bar : bars)
+        if (bar.right > bar.left && bar.bottom > bar.top) ::FillRect(dc, &bar, black);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = static_cast<LONG>(frame.width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(frame.height);  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const int width = picture.right - picture.left;
+    const int height = picture.bottom - picture.top;
+    if (width == static_cast<int>(frame.width) && height == static_cast<int>(frame.height)) {
+        ::SetDIBitsToDevice(dc, picture.left, picture.top, frame.width, frame.height, 0, 0, 0, frame.height,
+                            frame.pixels.data(), &info, DIB_RGB_COLORS);
+    } else {
+        // Shrinking averages the pixels; enlarging repeats them (cheap, and
+        // blurring would not add detail).
+        const bool shrinking = width < static_cast<int>(frame.width);
+        const int oldMode = ::SetStretchBltMode(dc, shrinking ? HALFTONE : COLORONCOLOR);
+        if (shrinking) ::SetBrushOrgEx(dc, 0, 0, nullptr);
+        ::StretchDIBits(dc, picture.left, picture.top, width, height, 0, 0, frame.width, frame.height,
+                        frame.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        ::SetStretchBltMode(dc, oldMode);
+    }
+    if (m_phase == Phase::Buffering || m_phase == Phase::Draining || m_phase == Phase::Ended) {
+        std::wstring text = m_phase == Phase::Ended ? L"信号中断" : L"正在重新连接…";
+        if (m_phase != Phase::Ended) text += L" " + std::to_wstring(BufferPercent()) + L"%";
+        RECT band{rect.left, rect.bottom - 22, rect.right, rect.bottom};
+        ::FillRect(dc, &band, black);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, RGB(230, 230, 230));
+        const HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &band,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        ::SelectObject(dc, old);
+    }
 }
 
 }  // namespace

@@ -43,5 +43,8 @@ constexpr wchar_t kFullScreenClass[] = L"VEXAPlayerControlFullScreen";
 
 // Where each call and event is appended, one line each, when set.
 constexpr wchar_t kLogVariable[] = L"VEXA_PLAYER_LOG";
+// The live server ("host:port"), when set; otherwise the content server
+// built into the control. Test benches point it at their own server.
+constexpr wchar_t kServerVariable[] = L"VEXA_LIVE_SERVER";
 
 }  // namespace vexa::player_control
