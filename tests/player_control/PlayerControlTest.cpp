@@ -726,6 +726,15 @@ protected:
         list.contentType = "text/plain; charset=utf-8";
         m_live->Script("/vexalive/channels.txt", list);
         PointLiveServerAt(m_live->Address());
+        m_log = test::FreshTestFolder(L"player_live_log") + L"player.log";
+        ASSERT_TRUE(::SetEnvironmentVariableW(kLogVariable, m_log.c_str()));
+    }
+    void TearDown() override {
+        // Every worker ended when it was asked to: none was terminated.
+        m_control.reset();
+        for (const std::wstring& line : ReadLines(m_log))
+            EXPECT_EQ(line.find(L"terminated"), std::wstring::npos) << testing::PrintToString(line);
+        PlayerControlTest::TearDown();
     }
 
     // Hosts the control and waits for its channel list.
@@ -753,6 +762,7 @@ protected:
     long Side(DISPID id) { return Get(id); }
 
     std::unique_ptr<test::CTestHttpServer> m_live = std::make_unique<test::CTestHttpServer>();
+    std::wstring m_log;
 };
 
 TEST_F(LivePlayerControlTest, TheChannelListAnswersStateAndNumber) {
@@ -837,6 +847,9 @@ TEST_F(LivePlayerControlTest, ACutStreamReconnectsAndPlaysOn) {
     EXPECT_EQ(Side(kVideoWidth), 320);
     ASSERT_TRUE(PumpUntil([&] { return second.OpenStreams() == 1; }, kEventTimeout));
     EXPECT_EQ(first.FramesSent(), 12);
+    // Every whole frame of the first connection was shown, none lost.
+    const std::vector<std::wstring> lines = ReadLines(m_log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"frames 12 shown 12 decoded 0 lost 0 bad"), lines.end());
     second.Release(10);
     ASSERT_TRUE(PumpUntil(
         [&] { return Progress() == 100 && (Near(Middle(), RGB(40, 40, 200)) || Near(Middle(), RGB(50, 50, 210))); },

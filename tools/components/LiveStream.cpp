@@ -93,9 +93,9 @@ bool CLiveStream::Start(const StreamSettings& settings) {
     return m_thread.Start([this](CWorkerThread& self) { return Run(self); });
 }
 
-void CLiveStream::Stop() {
+bool CLiveStream::Stop() {
     m_fetch.Cancel();
-    m_thread.StopPumpingSent(kStopWaitMs);
+    return m_thread.StopPumpingSent(kStopWaitMs);
 }
 
 void CLiveStream::Take(std::deque<FramePtr>& frames, std::vector<StreamNote>& notes) {
@@ -234,9 +234,9 @@ bool CBackgroundFetch::Start(const std::string& url, size_t maxBytes, const Fetc
     });
 }
 
-void CBackgroundFetch::Stop() {
+bool CBackgroundFetch::Stop() {
     m_fetch.Cancel();
-    m_thread.StopPumpingSent(kStopWaitMs);
+    return m_thread.StopPumpingSent(kStopWaitMs);
 }
 
 }  // namespace vexa::component

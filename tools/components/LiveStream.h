@@ -61,9 +61,10 @@ public:
 
     bool Start(const StreamSettings& settings);
     // Cancels the connection and ends the worker, answering what it sends
-    // meanwhile; a worker that does not end within a second is terminated.
-    // On the thread of the notify window.
-    void Stop();
+    // meanwhile; a worker that does not end within a second is terminated
+    // (then false). On the thread of the notify window, never inside its
+    // message.
+    bool Stop();
 
     // Moves the frames and reports produced so far to the caller.
     void Take(std::deque<FramePtr>& frames, std::vector<StreamNote>& notes);
@@ -107,8 +108,8 @@ public:
 
     bool Start(const std::string& url, size_t maxBytes, const FetchLimits& limits, HWND notify, UINT message,
                WPARAM cookie);
-    // On the thread of the notify window.
-    void Stop();
+    // As CLiveStream::Stop.
+    bool Stop();
 
     // Once the message came: whether the body arrived whole with a 200,
     // the HTTP status (0 when the server could not be reached) and the body.

@@ -16,6 +16,13 @@
 //   call <dispid> [<argument> ...] [-> <result>]     a member called
 //   get <dispid> -> <result>                         property 7 read
 //   event <dispid> <argument> [frozen]                an event raised
+//   <which> worker terminated                         a worker that did not
+//                                                    end when asked
+//   frames <shown> shown <decoded> decoded <lost> lost <bad> bad
+//                                                    a live play's frames so
+//                                                    far, each time the frames
+//                                                    of a connection are all
+//                                                    shown and when it stops
 //
 // Strings appear in double quotes with \\, \" and control characters
 // escaped; booleans as true/false; a failed call ends in
@@ -74,6 +81,9 @@ constexpr size_t kMaxPendingFrames = 50;
 constexpr UINT kStreamMessage = WM_APP + 1;
 constexpr UINT kListMessage = WM_APP + 2;
 constexpr UINT_PTR kPresentTimer = CControlBase::kFirstControlTimer;
+// Falls back to the test card once the stream worker that found no server
+// has returned from its message.
+constexpr UINT_PTR kFallbackTimer = CControlBase::kFirstControlTimer + 1;
 
 // Network limits: a stream that sends nothing for kReceiveTimeoutMs is taken
 // as dropped and reconnected.
@@ -221,6 +231,7 @@ private:
     unsigned long long TestCardElapsed() const { return ::GetTickCount64() - m_playStart; }
     bool TestCardSizeKnown() const;
     void Log(const std::wstring& line) const { AppendLogLine(kLogVariable, line); }
+    void LogFrames() const;
     static std::wstring CallPrefix(DISPID id) { return L"call " + std::to_wstring(id); }
 
     // The channel list.
@@ -229,6 +240,7 @@ private:
     CLiveChannelList m_channels;
     std::unique_ptr<CBackgroundFetch> m_listFetch;
     WPARAM m_listCookie = 0;
+    bool m_listDone = false;
     unsigned long long m_loginDue = 0;
 
     // The play.
@@ -382,12 +394,13 @@ void CPlayerControl::OnHosted() {
     OnListFetched();  // no worker: as if nothing had come
 }
 
+// Inside the worker's message (or without a worker): the worker, which
+// ends right after it, is joined later, when the control stops its workers.
 void CPlayerControl::OnListFetched() {
-    std::unique_ptr<CBackgroundFetch> fetch = std::move(m_listFetch);
-    if (fetch) fetch->Stop();  // it has sent its message: this only joins it
+    m_listDone = true;
     const unsigned long long now = ::GetTickCount64();
     const DWORD toLogin = m_loginDue > now ? static_cast<DWORD>(m_loginDue - now) : 0;
-    if (fetch && fetch->Succeeded() && m_channels.Parse(fetch->Body())) {
+    if (m_listFetch && m_listFetch->Succeeded() && m_channels.Parse(m_listFetch->Body())) {
         m_listSource = ListSource::Live;
         RaiseTextEvent(kStatusEvent, kNameListMessage, toLogin, kLoginGroup);
         return;
@@ -459,6 +472,8 @@ bool CPlayerControl::PlayLive(const std::wstring& playId) {
     m_connected = false;
     m_streamFinished = false;
     m_shownOne = false;
+    m_framesShown = 0;
+    m_framesSkipped = 0;
     m_videoWidth = 0;
     m_videoHeight = 0;
     RaiseTextEvent(kStatusEvent, kConnectingMessage, 0, kPlayGroup);
@@ -475,9 +490,13 @@ void CPlayerControl::Stop() {
 
 void CPlayerControl::StopStream() {
     KillControlTimer(kPresentTimer);
-    std::unique_ptr<CLiveStream> stream = std::move(m_stream);
+    KillControlTimer(kFallbackTimer);
     ++m_streamCookie;  // what the old worker still sends is ignored
-    if (stream) stream->Stop();
+    if (m_stream) {
+        if (!m_stream->Stop()) Log(L"stream worker terminated");
+        LogFrames();
+        m_stream.reset();
+    }
     m_pending.clear();
     m_current.reset();
     m_videoWidth = 0;
@@ -488,13 +507,13 @@ void CPlayerControl::StopWorkers() {
     StopStream();
     std::unique_ptr<CBackgroundFetch> fetch = std::move(m_listFetch);
     ++m_listCookie;
-    if (fetch) fetch->Stop();
+    if (fetch && !fetch->Stop()) Log(L"channel list worker terminated");
 }
 
 bool CPlayerControl::OnControlMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
     result = 0;
     if (msg == kListMessage) {
-        if (wParam == m_listCookie && m_listFetch) OnListFetched();
+        if (wParam == m_listCookie && m_listFetch && !m_listDone) OnListFetched();
         return true;
     }
     if (msg == kStreamMessage) {
@@ -527,15 +546,15 @@ void CPlayerControl::OnStreamNews() {
             m_connected = false;
             if (m_phase == Phase::Playing) m_phase = Phase::Draining;
             break;
-        case StreamReport::Unreachable: {
+        case StreamReport::Unreachable:
+            // The worker is inside its message now and ends after it: the
+            // switch happens once it has (it is joined there).
             RaiseTextEvent(kStatusEvent, kUnreachableMessage, 0, kRefusalGroup);
-            const std::wstring playId = m_playId;
-            StopStream();
-            m_source = Source::None;
-            PlayTestCard(playId);
-            AnimationChanged();
-            return;  // the stream is gone, and the rest of its notes with it
-        }
+            m_connected = false;
+            m_streamFinished = true;
+            m_phase = Phase::Ended;
+            SetControlTimer(kFallbackTimer, USER_TIMER_MINIMUM);
+            break;
         case StreamReport::RegionRefused:
         case StreamReport::NotFound:
         case StreamReport::Ended: {
@@ -576,6 +595,7 @@ void CPlayerControl::Schedule() {
         KillControlTimer(kPresentTimer);
         // Every frame that came is shown: the buffer fills again (from the
         // next connection, after a drop) with the last frame on the screen.
+        if (m_phase == Phase::Draining) LogFrames();
         m_phase = m_streamFinished ? Phase::Ended : Phase::Buffering;
         return;
     }
@@ -584,9 +604,26 @@ void CPlayerControl::Schedule() {
     SetControlTimer(kPresentTimer, std::max<UINT>(wait, USER_TIMER_MINIMUM));
 }
 
+// Frames lost are those dropped for want of room, by the worker or here.
+void CPlayerControl::LogFrames() const {
+    if (!m_stream) return;
+    Log(L"frames " + std::to_wstring(m_framesShown) + L" shown " + std::to_wstring(m_stream->FramesDecoded()) +
+        L" decoded " + std::to_wstring(m_framesSkipped + m_stream->FramesDropped()) + L" lost " +
+        std::to_wstring(m_stream->BadFrames()) + L" bad");
+}
+
 void CPlayerControl::OnControlTimer(UINT_PTR id) {
+    KillControlTimer(id);
+    if (id == kFallbackTimer) {
+        if (m_source != Source::Live || !m_streamFinished) return;
+        const std::wstring playId = m_playId;
+        StopStream();
+        m_source = Source::None;
+        PlayTestCard(playId);
+        AnimationChanged();
+        return;
+    }
     if (id != kPresentTimer) return;
-    KillControlTimer(kPresentTimer);
     PresentNext();
     Schedule();
 }
