@@ -82,7 +82,8 @@ fi
 # registered in this prefix yet, so the player first runs the registration
 # program beside it. Once the control has its name list the channel panel
 # opens on the hot news with the server's channels; the driver plays the
-# first channel on the air, and 5 s later the test card shows.
+# first channel on the air, which the demo server streams, and takes the
+# picture once the video moves.
 (cd "$demo/VEXA/tv" && wine VEXAPlayer.exe NULL >/dev/null 2>&1 &)
 placed=$(wine "$build/tools/vexademodriver.exe" --player yes --timeout 60 | grep '^player ' || true)
 if [ -n "$placed" ]; then

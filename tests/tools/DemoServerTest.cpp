@@ -7,16 +7,13 @@
 #include "framework/FileOps.h"
 #include "framework/Text.h"
 #include "framework/XmlGate.h"
-#include "tests/support/HttpTestServer.h"
 #include "tests/support/Processes.h"
-#include "tests/support/Pump.h"
 #include "tests/tools/ChannelPackage.h"
+#include "tests/tools/DemoServerClient.h"
 #include "tools/demo_feeds/LiveFeed.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
-#include <winsock2.h>
-#include <wininet.h>
 
 #include <cstdlib>
 #include <memory>
@@ -25,74 +22,6 @@
 
 namespace vexa::test {
 namespace {
-
-struct InetHandle {
-    HINTERNET h = nullptr;
-    ~InetHandle() {
-        if (h) ::InternetCloseHandle(h);
-    }
-};
-
-int64_t Seconds(const SYSTEMTIME& time) {
-    FILETIME file{};
-    if (!::SystemTimeToFileTime(&time, &file)) return -1;
-    const uint64_t ticks = (static_cast<uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
-    return static_cast<int64_t>(ticks / 10000000ULL) - 11644473600LL;
-}
-
-struct Answer {
-    DWORD status = 0;
-    std::string contentType;
-    std::string body;
-    int64_t date = -1;  // the Date header as WinINet reads it; -1 when absent
-};
-
-// One GET the way the launcher makes it.
-Answer Fetch(const std::string& url) {
-    Answer answer;
-    InetHandle session{::InternetOpenA("demo server test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
-    InetHandle request{::InternetOpenUrlA(session.h, url.c_str(), nullptr, 0,
-                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)};
-    if (!request.h) return answer;
-    DWORD size = sizeof(answer.status);
-    ::HttpQueryInfoA(request.h, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &answer.status, &size, nullptr);
-    char type[256] = {};
-    size = sizeof(type) - 1;
-    if (::HttpQueryInfoA(request.h, HTTP_QUERY_CONTENT_TYPE, type, &size, nullptr)) answer.contentType = type;
-    SYSTEMTIME date{};
-    size = sizeof(date);
-    if (::HttpQueryInfoA(request.h, HTTP_QUERY_DATE | HTTP_QUERY_FLAG_SYSTEMTIME, &date, &size, nullptr))
-        answer.date = Seconds(date);
-    for (;;) {
-        char buffer[1024];
-        DWORD got = 0;
-        if (!::InternetReadFile(request.h, buffer, sizeof(buffer), &got) || got == 0) break;
-        answer.body.append(buffer, got);
-    }
-    return answer;
-}
-
-// Starts the demo server on `tree` (with a trailing backslash, holding
-// `probe`) on a free loopback port; `base` becomes "http://127.0.0.1:port".
-void StartDemoServer(std::wstring tree, const std::string& probe, std::unique_ptr<TestProcess>& server,
-                     std::string& base) {
-    tree.pop_back();  // a backslash before the closing quote would escape it
-    // A port picked here may be taken before the server binds it; the
-    // server then exits at once and another port is tried.
-    for (int attempt = 0; attempt < 5 && base.empty(); ++attempt) {
-        const int port = UnusedLoopbackPort();
-        ASSERT_NE(port, 0);
-        server = std::make_unique<TestProcess>();
-        ASSERT_TRUE(server->Start(BuildPath(L"tools\\vexademoserver.exe"),
-                                  L"--root \"" + tree + L"\" --port " + std::to_wstring(port) +
-                                      L" --count-port 0 --idle-exit 120"));
-        const std::string url = "http://127.0.0.1:" + std::to_string(port);
-        ASSERT_TRUE(WaitUntil([&] { return !server->IsRunning() || Fetch(url + probe).status == 200; }, 60000))
-            << "the demo server neither answers nor ends";
-        if (server->IsRunning()) base = url;
-    }
-    ASSERT_FALSE(base.empty()) << "the demo server did not start (see its message above)";
-}
 
 class DemoServer : public ::testing::Test {
 protected:

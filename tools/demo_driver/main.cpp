@@ -9,12 +9,15 @@
 //                   as the Live TV tile starts it: waits until its channel
 //                   panel has opened with the channels, plays the first one
 //                   on the air with a double click, waits until the window
-//                   has fitted the video and prints the rectangle of the
-//                   window and its panel, "player X Y W H")
+//                   has fitted the video and the video moves, and prints the
+//                   rectangle of the window and its panel, "player X Y W H")
+#include "framework/Handles.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -24,6 +27,12 @@ namespace {
 constexpr int kInstallFolderEdit = 1006;
 constexpr int kNextButton = 1020;
 constexpr int kCloseButton = 1002;
+// The player window's control, where the video plays.
+constexpr int kPlayerControl = 1009;
+// How long the video may take to move before the picture is taken anyway,
+// and the time between the two looks that must differ.
+constexpr ULONGLONG kVideoMovesWithinMs = 15000;
+constexpr DWORD kVideoLookGapMs = 200;
 
 struct Search {
     DWORD pid = 0;          // 0: any process
@@ -208,9 +217,57 @@ bool WaitStill(int timeout, RECT& last, Measure measure) {
     }, timeout);
 }
 
+// What the screen shows of `hwnd`'s client area, as 32-bit pixels; empty
+// when it cannot be read.
+std::vector<unsigned char> LookAt(HWND hwnd) {
+    RECT rc{};
+    if (!::IsWindow(hwnd) || !::GetClientRect(hwnd, &rc)) return {};
+    ::MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    const int width = rc.right - rc.left;
+    const int height = rc.bottom - rc.top;
+    if (width <= 0 || height <= 0) return {};
+    vexa::WindowDC screen(nullptr);
+    vexa::UniqueMemDC dc(::CreateCompatibleDC(screen.get()));
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    vexa::UniqueBitmap dib(::CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!screen || !dc || !dib || !bits) return {};
+    {
+        vexa::SelectGuard select(dc.get(), dib.get());
+        if (!::BitBlt(dc.get(), 0, 0, width, height, screen.get(), rc.left, rc.top, SRCCOPY)) return {};
+    }
+    ::GdiFlush();
+    const auto* begin = static_cast<const unsigned char*>(bits);
+    return std::vector<unsigned char>(begin, begin + static_cast<size_t>(width) * height * 4);
+}
+
+// Waits until the video in the player's control moves: two looks at it
+// kVideoLookGapMs apart differ. False when it stood still until the limit.
+bool WaitForMovingVideo(HWND window) {
+    const HWND control = ::GetDlgItem(window, kPlayerControl);
+    const ULONGLONG deadline = ::GetTickCount64() + kVideoMovesWithinMs;
+    while (::GetTickCount64() < deadline) {
+        const std::vector<unsigned char> before = LookAt(control);
+        ::Sleep(kVideoLookGapMs);
+        const std::vector<unsigned char> after = LookAt(control);
+        if (!before.empty() && before.size() == after.size() &&
+            std::memcmp(before.data(), after.data(), before.size()) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Waits for the player window ("VEXA Live") and its open channel panel with
 // the channels, plays the first channel on the air, and prints where the
-// window and the panel stand once the window has fitted the video.
+// window and the panel stand once the window has fitted the video and the
+// video moves (a control that shows a still picture instead is given
+// kVideoMovesWithinMs, then the picture is taken all the same).
 int WaitForPlayer(int timeout) {
     HWND window = nullptr;
     HWND panel = nullptr;
@@ -241,6 +298,10 @@ int WaitForPlayer(int timeout) {
         })) {
         std::fprintf(stderr, "vexademodriver: the player did not start playing\n");
         return 1;
+    }
+    if (!WaitForMovingVideo(window)) {
+        std::fprintf(stderr, "vexademodriver: warning: the player's video did not move within %u s\n",
+                     static_cast<unsigned>(kVideoMovesWithinMs / 1000));
     }
     DWORD playerPid = 0;
     ::GetWindowThreadProcessId(window, &playerPid);

@@ -1,13 +1,16 @@
 // vexademoserver: serves a published content tree over HTTP on loopback for
 // the demo (pages as UTF-8 HTML, pictures, the channel package), makes the
-// live feed "/rss/live.xml" on every request, and takes
+// live feed "/rss/live.xml" on every request, streams the live channels'
+// clips ("/vexalive/<play id>.mjpg", see LiveStreams.h), and takes
 // the launcher's click counts on a second port, logging each request line.
 // Every answer carries a Date header: the launcher takes the server's time
 // from the answer to the subscription list. It stops by itself after a
-// quiet spell (no request for --idle-exit seconds, 600 by default).
+// quiet spell (no request and no frame streamed for --idle-exit seconds,
+// 600 by default).
 //   vexademoserver --root DIR --port 18080 [--idle-exit SECONDS] [--count-port N]
 // --count-port 0 leaves click counts unrecorded.
 #include "tools/demo_feeds/LiveFeed.h"
+#include "tools/demo_server/LiveStreams.h"
 
 #include <httplib.h>
 
@@ -24,6 +27,16 @@
 #include <windows.h>
 
 namespace {
+
+// Threads of the HTTP server: every stream holds one while it plays, so
+// there are enough for the most streams at once and the ordinary requests
+// beside them (each keep-alive connection holds a thread too).
+constexpr int kServerThreads = vexa::CLiveStreams::kMaxStreams + 16;
+
+void LogRequest(int status, const httplib::Request& req) {
+    std::printf("%d %s %s\n", status, req.method.c_str(), req.path.c_str());
+    std::fflush(stdout);
+}
 
 std::string Narrow(const std::wstring& text) {
     const int n = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -147,13 +160,19 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
 
+    std::atomic<long long> lastRequest{std::chrono::steady_clock::now().time_since_epoch().count()};
+    // Declared before the server, so it outlives every stream the server
+    // plays from it.
+    vexa::CLiveStreams live(lastRequest);
+    live.Load(root);
+
     httplib::Server server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     // Answers go out whole at once: with Nagle's algorithm the last part of a
     // body waits for the client's delayed acknowledgement of the headers
     // (some 40 ms on loopback), which clients that read in large blocks meet
     // on every few files.
     server.set_tcp_nodelay(true);
-    std::atomic<long long> lastRequest{std::chrono::steady_clock::now().time_since_epoch().count()};
     // The mount point serves files below the root only; ".." never leaves it.
     if (!server.set_mount_point("/", Narrow(root))) {
         std::fprintf(stderr, "vexademoserver: no such folder %ls\n", root.c_str());
@@ -163,7 +182,7 @@ int wmain(int argc, wchar_t** argv) {
     // clock serves the Date header and the stamps, so every item of an
     // answer is newer than the Date the same answer carries.
     const std::string baseUrl = "http://127.0.0.1:" + std::to_string(port);
-    server.set_pre_routing_handler([&baseUrl](const httplib::Request& req, httplib::Response& res) {
+    server.set_pre_routing_handler([&baseUrl, &live](const httplib::Request& req, httplib::Response& res) {
         // The mount point keeps ".." inside the root, but on Windows a
         // backslash (sent as %5C) separates folders as well and a colon names
         // a drive or a stream: such paths are refused before any file is
@@ -171,6 +190,13 @@ int wmain(int argc, wchar_t** argv) {
         // first chat-room page) stay: the file system reads them as one.
         if (req.path.find_first_of(std::string("\\:\0", 3)) != std::string::npos) {
             res.status = 404;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // The live folder's clips never go out as files: a stream, or a
+        // refusal. A stream is logged as it starts (the logger runs once
+        // the answer is over, when the viewer has gone).
+        if (live.Handle(req, res)) {
+            if (vexa::CLiveStreams::IsStream(res)) LogRequest(res.status, req);
             return httplib::Server::HandlerResponse::Handled;
         }
         if (req.path != vexa::kLiveFeedPath || (req.method != "GET" && req.method != "HEAD")) {
@@ -193,8 +219,7 @@ int wmain(int argc, wchar_t** argv) {
     });
     server.set_logger([&](const httplib::Request& req, const httplib::Response& res) {
         lastRequest = std::chrono::steady_clock::now().time_since_epoch().count();
-        std::printf("%d %s %s\n", res.status, req.method.c_str(), req.path.c_str());
-        std::fflush(stdout);
+        if (!vexa::CLiveStreams::IsStream(res)) LogRequest(res.status, req);
     });
     if (!server.bind_to_port("127.0.0.1", port)) {
         std::fprintf(stderr, "vexademoserver: port %d is taken\n", port);
@@ -217,6 +242,7 @@ int wmain(int argc, wchar_t** argv) {
             const auto idle = std::chrono::steady_clock::now().time_since_epoch() -
                               std::chrono::steady_clock::duration(lastRequest.load());
             if (idle > std::chrono::seconds(idleExit)) {
+                live.Stop();
                 server.stop();
                 break;
             }

@@ -82,6 +82,27 @@ CHANNELS = [
 ]
 
 
+def channel_state(playid):
+    """"offair", "area" or "live": what the play id says, read as the stand-in
+    player control reads it."""
+    if "offair" in playid:
+        return "offair"
+    if "area" in playid:
+        return "area"
+    return "live"
+
+
+def video_size(playid):
+    """The video size a trailing "@WxH" of the play id names; 320 x 240
+    without one."""
+    _, at, size = playid.rpartition("@")
+    if at:
+        w, x, h = size.partition("x")
+        if x and w.isdigit() and h.isdigit():
+            return int(w), int(h)
+    return 320, 240
+
+
 def list_path(cid):
     return "/ClientHtmlSrc/TimeXml/%s.html" % cid
 
@@ -336,11 +357,7 @@ def write_pages(out):
          page("节目预告", "节目预告", '<table class="now">\n%s\n</table>' % "\n".join(rows), "各频道正在播出"))
 
     for cid, name, _short, playid, _pic, _l, _r, _g, chat in CHANNELS:
-        note = ""
-        if "offair" in playid:
-            note = "（暂停播出）"
-        elif "area" in playid:
-            note = "（仅限部分地区）"
+        note = {"offair": "（暂停播出）", "area": "（仅限部分地区）"}.get(channel_state(playid), "")
         save(list_path(cid), page(name + " 节目预告", html.escape(name) + " 节目预告" + note,
                                   items(SCHEDULES[cid]), "今天"))
         if chat:
