@@ -23,6 +23,8 @@ cp "$build/bench/bare_window.exe" "$work/bare/"
 export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 source "$top/scripts/xvfb.sh"
+# No live server: the control plays its test card (bench/live.sh plays streams).
+export VEXA_LIVE_SERVER=127.0.0.1:1
 control="$(winepath -w "$work/tv/VEXAPlayer.ocx")"
 trap 'wine regsvr32 /s /u "$control" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill ${_vexa_xvfb_pid:-} 2>/dev/null || true' EXIT
 wine regsvr32 /s "$control"

@@ -655,6 +655,10 @@ void CControlBase::PaintWindow(HWND hwnd) noexcept {
     RECT client{};
     ::GetClientRect(hwnd, &client);
     try {
+        if (PaintsEachPixelOnce()) {
+            Paint(dc.get(), client);
+            return;
+        }
         CMemoryDC memory(dc.get(), client);
         Paint(memory.get(), client);
     } catch (...) {

@@ -152,6 +152,9 @@ protected:
     virtual void Paint(HDC dc, const RECT& rect) = 0;
     // Whether the windows redraw every frame (kFrameMs) now.
     virtual bool IsAnimated() const { return false; }
+    // Whether Paint now covers every pixel once, so that its windows may
+    // skip the memory bitmap that otherwise keeps a picture from flickering.
+    virtual bool PaintsEachPixelOnce() const { return false; }
     // Once, the first time the control has a client site and an event sink.
     virtual void OnHosted() {}
     // Each event as it goes out (`frozen`: the host froze events and it was

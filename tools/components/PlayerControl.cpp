@@ -188,6 +188,10 @@ protected:
     DISPID MemberId(const wchar_t* name) const override;
     void Paint(HDC dc, const RECT& rect) override;
     bool IsAnimated() const override { return m_source == Source::TestCard; }
+    // A video frame and the bars beside it: each pixel once, straight to
+    // the window (a copy through a memory bitmap would double the work of
+    // every frame). The status band of a waiting picture is drawn over it.
+    bool PaintsEachPixelOnce() const override { return m_source == Source::Live && m_current && m_phase == Phase::Playing; }
     void OnHosted() override;
     void OnEventRaised(const QueuedEvent& event, bool frozen) override;
     void OnControlTimer(UINT_PTR id) override;
@@ -259,6 +263,7 @@ private:
     Phase m_phase = Phase::Connecting;
     bool m_connected = false;
     bool m_streamFinished = false;   // the worker has given up: no reconnect comes
+    bool m_countWhenShown = false;   // log the frames once those of a lost connection are shown
     std::deque<FramePtr> m_pending;  // decoded, not yet shown, in order
     FramePtr m_current;              // on the screen
     long long m_delayMs = 0;         // a frame is due this long after it arrived
@@ -471,6 +476,7 @@ bool CPlayerControl::PlayLive(const std::wstring& playId) {
     m_phase = Phase::Connecting;
     m_connected = false;
     m_streamFinished = false;
+    m_countWhenShown = false;
     m_shownOne = false;
     m_framesShown = 0;
     m_framesSkipped = 0;
@@ -543,6 +549,7 @@ void CPlayerControl::OnStreamNews() {
             break;
         case StreamReport::Dropped:
             if (m_connected) RaiseTextEvent(kStatusEvent, kReconnectingMessage, 0, kPlayGroup);
+            m_countWhenShown = true;
             m_connected = false;
             if (m_phase == Phase::Playing) m_phase = Phase::Draining;
             break;
@@ -558,6 +565,7 @@ void CPlayerControl::OnStreamNews() {
         case StreamReport::RegionRefused:
         case StreamReport::NotFound:
         case StreamReport::Ended: {
+            m_countWhenShown = true;
             if (note.report == StreamReport::RegionRefused)
                 RaiseTextEvent(kStatusEvent, kAreaMessage, 0, kRefusalGroup);
             else if (note.report == StreamReport::NotFound)
@@ -567,10 +575,7 @@ void CPlayerControl::OnStreamNews() {
             // The worker has finished; the frames it left are shown first.
             m_connected = false;
             m_streamFinished = true;
-            if (m_phase == Phase::Playing || m_phase == Phase::Draining)
-                m_phase = Phase::Draining;
-            else
-                m_phase = Phase::Ended;
+            if (m_phase == Phase::Playing) m_phase = Phase::Draining;
             break;
         }
         }
@@ -582,6 +587,18 @@ void CPlayerControl::OnStreamNews() {
 void CPlayerControl::Schedule() {
     if (m_source != Source::Live) return;
     const unsigned long long now = ::GetTickCount64();
+    if (m_countWhenShown && m_pending.empty()) {
+        // Every frame of the lost connection is on the screen by now.
+        m_countWhenShown = false;
+        LogFrames();
+    }
+    if (m_streamFinished && m_pending.empty()) m_phase = Phase::Ended;
+    if (m_phase == Phase::Buffering && m_countWhenShown) {
+        // The connection went while the buffer filled: what came is shown
+        // at its pace all the same, starting now.
+        m_phase = Phase::Draining;
+        m_delayMs = static_cast<long long>(now - m_pending.front()->arrivalMs);
+    }
     if ((m_phase == Phase::Connecting || m_phase == Phase::Buffering) && m_pending.size() >= kStartFrames) {
         // The first waiting frame is due now; the others keep their spacing.
         m_phase = Phase::Playing;
@@ -595,7 +612,6 @@ void CPlayerControl::Schedule() {
         KillControlTimer(kPresentTimer);
         // Every frame that came is shown: the buffer fills again (from the
         // next connection, after a drop) with the last frame on the screen.
-        if (m_phase == Phase::Draining) LogFrames();
         m_phase = m_streamFinished ? Phase::Ended : Phase::Buffering;
         return;
     }

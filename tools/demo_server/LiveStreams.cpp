@@ -16,6 +16,7 @@ namespace vexa {
 struct CLiveStreams::Cursor {
     std::shared_ptr<const std::vector<std::string>> parts;
     long long next = 0;
+    unsigned long sent = 0;  // frames written to this viewer
 };
 
 CLiveStreams::CLiveStreams(std::atomic<long long>& lastActivity) : m_lastActivity(lastActivity) {}
@@ -126,7 +127,12 @@ bool CLiveStreams::Handle(const httplib::Request& req, httplib::Response& res) {
     res.set_chunked_content_provider(
         kLiveContentType,
         [this, cursor](size_t, httplib::DataSink& sink) { return SendFrame(*cursor, sink); },
-        [this](bool) { --m_nStreams; });
+        [this, cursor, path = req.path](bool) {
+            --m_nStreams;
+            // For the benchmarks: the frames this viewer was sent.
+            std::printf("stream %s: %lu frames sent\n", path.c_str(), cursor->sent);
+            std::fflush(stdout);
+        });
     return true;
 }
 
@@ -136,7 +142,7 @@ bool CLiveStreams::SendFrame(Cursor& cursor, httplib::DataSink& sink) noexcept {
         // drift, and every viewer of a channel sees the same frame.
         const Clock::time_point due = m_epoch + cursor.next * kFrameTime;
         for (;;) {
-            if (m_bStopping) {
+            if (m_bStopping || (m_framesPerStream != 0 && cursor.sent >= m_framesPerStream)) {
                 const std::string closing = LiveClosingDelimiter();
                 sink.write(closing.data(), closing.size());
                 sink.done();
@@ -149,6 +155,7 @@ bool CLiveStreams::SendFrame(Cursor& cursor, httplib::DataSink& sink) noexcept {
         const std::vector<std::string>& parts = *cursor.parts;
         const std::string& part = parts[static_cast<size_t>(cursor.next % static_cast<long long>(parts.size()))];
         if (!sink.write(part.data(), part.size())) return false;
+        ++cursor.sent;
         m_lastActivity = Clock::now().time_since_epoch().count();
         // A viewer that fell more than a second behind (a write held up by
         // a slow reader) goes on from the frame due now instead of being

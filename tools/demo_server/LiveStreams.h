@@ -48,6 +48,9 @@ public:
 
     // Streams send their closing delimiter and end within a frame's time.
     void Stop() noexcept { m_bStopping = true; }
+    // For benchmarks: every stream closes after this many frames (0: never),
+    // so both ends can count what went through.
+    void SetFramesPerStream(unsigned long frames) noexcept { m_framesPerStream = frames; }
 
 private:
     struct Channel {
@@ -70,6 +73,7 @@ private:
     std::map<std::string, Channel> m_channels;
     const Clock::time_point m_epoch = Clock::now();
     std::atomic<bool> m_bStopping{false};
+    unsigned long m_framesPerStream = 0;
     std::atomic<int> m_nStreams{0};
 };
 

@@ -8,7 +8,9 @@
 // quiet spell (no request and no frame streamed for --idle-exit seconds,
 // 600 by default).
 //   vexademoserver --root DIR --port 18080 [--idle-exit SECONDS] [--count-port N]
-// --count-port 0 leaves click counts unrecorded.
+//                  [--stream-frames N]
+// --count-port 0 leaves click counts unrecorded; --stream-frames N closes
+// every live stream after N frames (for the benchmarks).
 #include "tools/demo_feeds/LiveFeed.h"
 #include "tools/demo_server/LiveStreams.h"
 
@@ -148,15 +150,18 @@ int wmain(int argc, wchar_t** argv) {
     int port = 18080;
     int idleExit = 600;
     int countPort = 80;
+    long streamFrames = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::wstring key = argv[i];
         if (key == L"--root") root = argv[i + 1];
         else if (key == L"--port") port = std::wcstol(argv[i + 1], nullptr, 10);
         else if (key == L"--idle-exit") idleExit = std::wcstol(argv[i + 1], nullptr, 10);
         else if (key == L"--count-port") countPort = std::wcstol(argv[i + 1], nullptr, 10);
+        else if (key == L"--stream-frames") streamFrames = std::wcstol(argv[i + 1], nullptr, 10);
     }
-    if (root.empty() || port <= 0 || countPort < 0 || countPort > 65535) {
-        std::fprintf(stderr, "usage: vexademoserver --root DIR --port N [--idle-exit SECONDS] [--count-port N]\n");
+    if (root.empty() || port <= 0 || countPort < 0 || countPort > 65535 || streamFrames < 0) {
+        std::fprintf(stderr, "usage: vexademoserver --root DIR --port N [--idle-exit SECONDS] [--count-port N] "
+                             "[--stream-frames N]\n");
         return 2;
     }
 
@@ -165,6 +170,7 @@ int wmain(int argc, wchar_t** argv) {
     // plays from it.
     vexa::CLiveStreams live(lastRequest);
     live.Load(root);
+    live.SetFramesPerStream(static_cast<unsigned long>(streamFrames));
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
