@@ -9,6 +9,7 @@
 #include "framework/ModulePath.h"
 #include "framework/Text.h"
 #include "player/ChannelRules.h"
+#include "tools/demo_feeds/LiveChannels.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/portable/ZipBuilder.h"
 #include "tests/support/HttpTestServer.h"
@@ -541,10 +542,12 @@ protected:
 };
 
 TEST_F(LiveChannelPanel, TheServersListMarksTheRowsAndADoubleClickPlaysTheStream) {
+    // The first channel streams the demo's news clip (320 x 240).
+    std::vector<unsigned char> clip;
+    ASSERT_TRUE(ReadFileBytes(test::BuildPath(L"server\\vexalive\\vexa-news.mjpg"), clip, 32 << 20));
     std::vector<std::string> jpegs;
-    for (int i = 0; i < 25; ++i)
-        jpegs.push_back(test::MakeTestJpeg(320, 240, RGB(30 + 4 * i, 90, 160), 12 * i));
-    ASSERT_FALSE(jpegs.back().empty());
+    std::string error;
+    ASSERT_TRUE(SplitLiveClip(std::string(clip.begin(), clip.end()), jpegs, error)) << error;
     test::CMjpegFeed feed(jpegs);
     m_server.Script("/vexalive/vexa01.mjpg", feed.Reply());
     Publish("http://127.0.0.1:1/unused");
