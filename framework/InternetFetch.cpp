@@ -155,7 +155,7 @@ public:
     // With `whatIsThere`, the read takes only what has arrived (waiting for
     // the first byte when nothing has), as a live stream must: a full
     // block's worth may be seconds of it.
-    bool Read(HINTERNET request, DWORD size, bool whatIsThere, const char*& data, DWORD& read) {
+    bool Read(HINTERNET request, DWORD size, bool whatIsThere, DWORD waitMs, const char*& data, DWORD& read) {
         read = 0;
         data = nullptr;
         if (!m_shared) return false;
@@ -170,7 +170,7 @@ public:
                     want = std::min(available, size);
                 }
                 shared.ok = ::InternetReadFile(request, shared.buffer.get(), want, &shared.read) != FALSE;
-            }) ||
+            }, waitMs) ||
             !m_shared->ok)
             return false;
         read = std::min(m_shared->read, size);
@@ -211,8 +211,9 @@ private:
     }
 
     // True when `call` ran to its end; false when the fetch was cancelled
-    // first (or there is no helper).
-    bool Run(std::function<void(Shared&)> call) {
+    // first, `waitMs` passed (the call is abandoned: nothing more runs on
+    // this session), or there is no helper.
+    bool Run(std::function<void(Shared&)> call, DWORD waitMs = INFINITE) {
         if (!m_shared || m_control.Cancelled()) return false;
         auto owner = std::make_unique<std::shared_ptr<Shared>>(m_shared);
         {
@@ -233,9 +234,9 @@ private:
         owner.release();  // Serve owns it now
         const HANDLE waits[] = {m_shared->done.get(), m_control.StopEvent()};
         const DWORD count = waits[1] ? 2 : 1;
-        // Unbounded like the call itself: WinINet's own time-outs hold, and a
-        // cancel ends the wait at once.
-        return ::WaitForMultipleObjects(count, waits, FALSE, INFINITE) == WAIT_OBJECT_0 && !m_control.Cancelled();
+        // Unbounded like the call itself unless told: WinINet's own time-outs
+        // hold, and a cancel ends the wait at once.
+        return ::WaitForMultipleObjects(count, waits, FALSE, waitMs) == WAIT_OBJECT_0 && !m_control.Cancelled();
     }
 
     CFetchControl& m_control;
@@ -276,6 +277,8 @@ bool CUrlSession::Open(const std::string& url, DWORD extraFlags, const FetchLimi
     setLimit(INTERNET_OPTION_CONNECT_RETRIES, limits.connectRetries);
     setLimit(INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, limits.receiveTimeoutMs);
     setLimit(INTERNET_OPTION_DATA_SEND_TIMEOUT, limits.sendTimeoutMs);
+    setLimit(INTERNET_OPTION_RECEIVE_TIMEOUT, limits.httpReceiveTimeoutMs);
+    setLimit(INTERNET_OPTION_SEND_TIMEOUT, limits.httpSendTimeoutMs);
     return m_parts->url.Take(m_parts->calls.OpenUrl(m_parts->session.get(), url, kOpenFlags | extraFlags)) &&
            !m_control.Cancelled();
 }
@@ -293,11 +296,11 @@ bool CUrlSession::QueryStatus(DWORD& status) const {
 bool CUrlSession::SendRequest() { return m_parts->calls.SendRequest(m_parts->url.get()) && !m_control.Cancelled(); }
 
 bool CUrlSession::Read(DWORD size, const char*& data, DWORD& read) {
-    return m_parts->calls.Read(m_parts->url.get(), size, false, data, read) && !m_control.Cancelled();
+    return m_parts->calls.Read(m_parts->url.get(), size, false, INFINITE, data, read) && !m_control.Cancelled();
 }
 
-bool CUrlSession::ReadArrived(DWORD size, const char*& data, DWORD& read) {
-    return m_parts->calls.Read(m_parts->url.get(), size, true, data, read) && !m_control.Cancelled();
+bool CUrlSession::ReadArrived(DWORD size, const char*& data, DWORD& read, DWORD waitMs) {
+    return m_parts->calls.Read(m_parts->url.get(), size, true, waitMs, data, read) && !m_control.Cancelled();
 }
 
 namespace {

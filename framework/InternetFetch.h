@@ -78,8 +78,12 @@ struct FetchLimits {
     DWORD connectTimeoutMs = 0;
     DWORD connectBackoffMs = 0;
     DWORD connectRetries = 0;
-    DWORD receiveTimeoutMs = 0;
-    DWORD sendTimeoutMs = 0;
+    DWORD receiveTimeoutMs = 0;  // INTERNET_OPTION_DATA_RECEIVE_TIMEOUT
+    DWORD sendTimeoutMs = 0;     // INTERNET_OPTION_DATA_SEND_TIMEOUT
+    // The two above are documented for FTP's data channel; HTTP's waits for
+    // an answer and for each read are these.
+    DWORD httpReceiveTimeoutMs = 0;  // INTERNET_OPTION_RECEIVE_TIMEOUT
+    DWORD httpSendTimeoutMs = 0;     // INTERNET_OPTION_SEND_TIMEOUT
 };
 
 // Bodies are read in blocks of up to this size: every read is a hand-over to
@@ -112,8 +116,11 @@ public:
     // valid until the next call.
     bool Read(DWORD size, const char*& data, DWORD& read);
     // Like Read, but returns as soon as any bytes have arrived (up to
-    // `size`), for streams that are read as they come.
-    bool ReadArrived(DWORD size, const char*& data, DWORD& read);
+    // `size`), for streams that are read as they come. Nothing for `waitMs`
+    // fails the read and leaves the session unusable: a server gone quiet
+    // counts as gone whatever the library's own time-outs do (Wine's
+    // ignore them here).
+    bool ReadArrived(DWORD size, const char*& data, DWORD& read, DWORD waitMs = INFINITE);
 
 private:
     struct Parts;

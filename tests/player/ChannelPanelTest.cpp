@@ -539,6 +539,17 @@ protected:
         ::GetWindowRect(m_dialog->GetHwnd(), &rc);
         return rc;
     }
+    // Every eighth pixel of the control's window as it is on the screen.
+    std::vector<COLORREF> VideoPixels() const {
+        const HWND video = m_dialog->Player().GetHwnd();
+        RECT rc{};
+        ::GetClientRect(video, &rc);
+        WindowDC dc(video);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < rc.bottom; y += 8)
+            for (int x = 0; x < rc.right; x += 8) pixels.push_back(::GetPixel(dc.get(), x, y));
+        return pixels;
+    }
 };
 
 TEST_F(LiveChannelPanel, TheServersListMarksTheRowsAndADoubleClickPlaysTheStream) {
@@ -572,10 +583,11 @@ TEST_F(LiveChannelPanel, TheServersListMarksTheRowsAndADoubleClickPlaysTheStream
     EXPECT_GE(m_server.RequestCount("/vexalive/vexa01.mjpg"), 1u);
     EXPECT_EQ(m_server.RequestCount("/vexalive/vexa03.mjpg"), 0u);
 
-    // The picture moves, with the panel open under the window.
+    // The picture moves (its ball and frame counter), with the panel open
+    // under the window.
     ASSERT_TRUE(PumpUntil([&] { return Panel().IsOpen() && !Panel().IsSliding(); }, 15000));
-    const long sent = feed.FramesSent();
-    ASSERT_TRUE(PumpUntil([&] { return feed.FramesSent() >= sent + 10; }, 10000));
+    const std::vector<COLORREF> before = VideoPixels();
+    EXPECT_TRUE(PumpUntil([&] { return VideoPixels() != before; }, 10000));
     RECT panel{};
     ::GetWindowRect(Panel().GetHwnd(), &panel);
     const RECT window = WindowRect();

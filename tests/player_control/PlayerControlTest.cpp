@@ -796,8 +796,11 @@ TEST_F(LivePlayerControlTest, TheChannelListAnswersStateAndNumber) {
 // Frame by frame: the size is known with the first decoded frame, the
 // buffer fills a fifth per frame, and the picture starts with the fifth.
 TEST_F(LivePlayerControlTest, PlaysAStreamOnceItsBufferIsFull) {
-    const std::vector<COLORREF> colours = {RGB(200, 40, 40), RGB(40, 200, 40), RGB(40, 40, 200),
-                                           RGB(200, 200, 40), RGB(200, 40, 200), RGB(40, 200, 200)};
+    // The first five frames share a colour (only their markers move), so the
+    // picture's colour tells the buffered frames from the sixth.
+    const COLORREF first = RGB(200, 40, 40);
+    const COLORREF sixth = RGB(40, 200, 200);
+    const std::vector<COLORREF> colours = {first, first, first, first, first, sixth};
     CMjpegFeed feed(Frames(320, 240, colours));
     CMjpegFeed::Connection gated;
     gated.gated = true;
@@ -818,12 +821,38 @@ TEST_F(LivePlayerControlTest, PlaysAStreamOnceItsBufferIsFull) {
     feed.Release(1);
     ASSERT_TRUE(WaitForEvent(L"Play!"));
     EXPECT_EQ(Progress(), 100);
-    // The frames come up in order; the first shows the first colour.
-    EXPECT_TRUE(PumpUntil([&] { return Near(Middle(), colours[0]) || Near(Middle(), colours[1]); }, kEventTimeout));
+    EXPECT_TRUE(Near(Middle(), first)) << std::hex << Middle();
     feed.Release(1);
-    EXPECT_TRUE(PumpUntil([&] { return Near(Middle(), colours[5]); }, kEventTimeout)) << std::hex << Middle();
+    EXPECT_TRUE(PumpUntil([&] { return Near(Middle(), sixth); }, kEventTimeout)) << std::hex << Middle();
     EXPECT_EQ(CountEvents(L"Play!"), 1);
     EXPECT_EQ(m_live->RequestCount("/vexalive/cam.mjpg"), 1u);
+    // All six were shown, none lost.
+    ASSERT_EQ(m_control->Call(kStop), S_OK);
+    const std::vector<std::wstring> lines = ReadLines(m_log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"frames 6 shown 6 decoded 0 lost 0 bad"), lines.end());
+}
+
+// A server that goes quiet in the middle of a stream (without closing it)
+// is given up after the receive time-out, and the control connects again.
+TEST_F(LivePlayerControlTest, AStreamThatGoesQuietIsConnectedAgain) {
+    CMjpegFeed first(Frames(320, 240, {RGB(200, 40, 40), RGB(210, 50, 50)}));
+    CMjpegFeed second(Frames(320, 240, {RGB(40, 40, 200), RGB(50, 50, 210)}));
+    CMjpegFeed::Connection quiet;
+    quiet.frames = 8;
+    quiet.stallAfter = true;
+    m_live->ScriptSequence("/vexalive/cam.mjpg", {first.Reply(quiet), second.Reply()});
+    HostLive();
+    ASSERT_TRUE(Play(L"cam"));
+    ASSERT_TRUE(WaitForEvent(L"Play!"));
+    ASSERT_TRUE(PumpUntil([&] { return Progress() == 0; }, kEventTimeout));
+    EXPECT_TRUE(Near(Middle(), RGB(200, 40, 40)) || Near(Middle(), RGB(210, 50, 50))) << std::hex << Middle();
+    // The receive time-out is 10 s.
+    ASSERT_TRUE(PumpUntil([&] { return m_control->Sink().Find(L"Reconnecting...") >= 0; }, 20000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Progress() == 100 && (Near(Middle(), RGB(40, 40, 200)) || Near(Middle(), RGB(50, 50, 210))); },
+        kEventTimeout))
+        << std::hex << Middle();
+    EXPECT_EQ(m_live->RequestCount("/vexalive/cam.mjpg"), 2u);
 }
 
 // A stream cut inside a frame: the last frame stays while the buffer runs
@@ -888,10 +917,10 @@ TEST_F(LivePlayerControlTest, RefusedAndBrokenStreamsEndThePlay) {
     } cases[] = {
         {"451", refused, L"Area Not Allowed!"},
         {"404", missing, L"Channel Not Found!"},
-        {"no boundary", single, L"Stream Error! "},
-        {"not a JPEG", multipart(text), L"Stream Error! "},
-        {"frame over 4 MiB", multipart(huge), L"Stream Error! "},
-        {"no delimiter", multipart(garbage), L"Stream Error! "},
+        {"no boundary", single, L"Stream Error! not a multipart stream"},
+        {"not a JPEG", multipart(text), L"Stream Error! a frame is not a JPEG picture"},
+        {"frame over 4 MiB", multipart(huge), L"Stream Error! a frame is too large"},
+        {"no delimiter", multipart(garbage), L"Stream Error! no boundary at the start of the stream"},
     };
     HostLive();
     for (const auto& c : cases) {
@@ -901,6 +930,7 @@ TEST_F(LivePlayerControlTest, RefusedAndBrokenStreamsEndThePlay) {
         m_control->Sink().received.clear();
         ASSERT_TRUE(Play(L"cam"));
         ASSERT_TRUE(WaitForEvent(c.message));
+        EXPECT_EQ(m_control->Sink().received.back().text, c.message);
         EXPECT_EQ(Progress(), 0);
         EXPECT_EQ(Side(kVideoWidth), 0);
         EXPECT_LT(m_control->Sink().Find(L"Play!"), 0);
@@ -923,10 +953,12 @@ TEST_F(LivePlayerControlTest, StopEndsThePlayWithin200Milliseconds) {
         SCOPED_TRACE(stalled ? "stalled" : "flowing");
         m_live->Script("/vexalive/cam.mjpg", feed.Reply(stalled ? quiet : flowing));
         m_control->Sink().received.clear();
-        ASSERT_TRUE(Play(L"cam"));
+        const long before = feed.FramesSent();
+        // The listed spelling names the stream, whatever the host's.
+        ASSERT_TRUE(Play(stalled ? L"cam" : L"CAM"));
         ASSERT_TRUE(WaitForEvent(L"Play!"));
         if (stalled) {
-            ASSERT_TRUE(PumpUntil([&] { return feed.FramesSent() >= 8 && Progress() == 0; }, kEventTimeout));
+            ASSERT_TRUE(PumpUntil([&] { return feed.FramesSent() >= before + 8 && Progress() == 0; }, kEventTimeout));
         }
         const ULONGLONG start = ::GetTickCount64();
         ASSERT_EQ(m_control->Call(kStop), S_OK);
@@ -937,6 +969,8 @@ TEST_F(LivePlayerControlTest, StopEndsThePlayWithin200Milliseconds) {
             EXPECT_TRUE(PumpUntil([&] { return feed.OpenStreams() == 0; }, kEventTimeout));
         }
     }
+    EXPECT_EQ(m_live->RequestCount("/vexalive/cam.mjpg"), 2u);
+    EXPECT_EQ(m_live->RequestCount("/vexalive/CAM.mjpg"), 0u);
 }
 
 // The channel list came, then the server went: a play falls back to the

@@ -443,6 +443,9 @@ STDMETHODIMP CControlBase::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISP
                                   EXCEPINFO*, UINT* argErr) noexcept {
     if (!::IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && !AcceptsPut(id)) return DISP_E_MEMBERNOTFOUND;
+    // A member may answer messages while it waits (a stop joins a worker),
+    // and a host may release the control from one of them.
+    CSelfRef hold(static_cast<IOleObject*>(this));
     DISPPARAMS noArguments{};
     if (result) ::VariantInit(result);
     // A result nobody asked for still has somewhere to go, and is cleared.

@@ -49,7 +49,7 @@ bool CJpegDecoder::Decode(const unsigned char* data, size_t size, VideoFrame& fr
     UINT width = 0;
     UINT height = 0;
     if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0 || width > kMaxFrameSide ||
-        height > kMaxFrameSide)
+        height > kMaxFrameSide || static_cast<unsigned long long>(width) * height > kMaxFramePixels)
         return false;
     ComPtr<IWICFormatConverter> converter;
     if (FAILED(m_factory->CreateFormatConverter(converter.put()))) return false;

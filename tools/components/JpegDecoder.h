@@ -16,8 +16,10 @@
 
 namespace vexa::component {
 
-// Frames are at most this many pixels on a side.
+// Frames are at most this many pixels on a side, and this many in all
+// (1920 x 1200): a few dozen frames must fit a 32-bit process beside its host.
 constexpr UINT kMaxFrameSide = 4096;
+constexpr UINT kMaxFramePixels = 1920 * 1200;
 
 struct VideoFrame {
     UINT width = 0;
@@ -51,7 +53,7 @@ public:
     bool Create();
     // Decodes one JPEG picture into `frame` (its pixels resized as needed).
     // False for anything that is not a JPEG the system can decode, and for
-    // a picture over kMaxFrameSide on a side.
+    // a picture over kMaxFrameSide on a side or kMaxFramePixels in all.
     bool Decode(const unsigned char* data, size_t size, VideoFrame& frame);
 
 private:

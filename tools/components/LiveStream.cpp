@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vexa::component {
 
@@ -16,8 +17,9 @@ constexpr DWORD kStopWaitMs = 1000;
 constexpr DWORD kReadBlock = 64 * 1024;
 // A stream and the channel list are never cached: a cached copy of an
 // endless body would only grow.
+// Nor is a redirect followed: the stream is where the channel says.
 constexpr DWORD kStreamFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_COOKIES |
-                               INTERNET_FLAG_NO_UI;
+                               INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT;
 
 // COM for the worker's decoder; left again when the worker ends.
 class CComThread {
@@ -94,6 +96,7 @@ bool CLiveStream::Start(const StreamSettings& settings) {
 }
 
 bool CLiveStream::Stop() {
+    if (std::exchange(m_stopped, true)) return true;
     m_fetch.Cancel();
     return m_thread.StopPumpingSent(kStopWaitMs);
 }
@@ -197,7 +200,7 @@ CLiveStream::Outcome CLiveStream::PlayOnce(CWorkerThread& self, CJpegDecoder& de
     for (;;) {
         const char* data = nullptr;
         DWORD read = 0;
-        if (!session.ReadArrived(kReadBlock, data, read) || read == 0) break;
+        if (!session.ReadArrived(kReadBlock, data, read, m_settings.quietMs) || read == 0) break;
         if (!splitter.Feed(data, read)) break;
     }
     if (m_fetch.Cancelled() || self.StopRequested()) return Outcome::Finished;
@@ -235,6 +238,7 @@ bool CBackgroundFetch::Start(const std::string& url, size_t maxBytes, const Fetc
 }
 
 bool CBackgroundFetch::Stop() {
+    if (std::exchange(m_stopped, true)) return true;
     m_fetch.Cancel();
     return m_thread.StopPumpingSent(kStopWaitMs);
 }

@@ -46,13 +46,15 @@ struct StreamSettings {
     UINT message = 0;
     WPARAM cookie = 0;
     FetchLimits limits;
+    DWORD quietMs = 10000;      // a stream silent this long is taken as dropped
     DWORD firstRetryMs = 250;   // the pause before the first reconnect
     DWORD longestRetryMs = 4000;  // pauses double up to this
 };
 
 class CLiveStream {
 public:
-    static constexpr size_t kMaxQueuedFrames = 25;
+    // The control takes the frames at each message, so few ever wait here.
+    static constexpr size_t kMaxQueuedFrames = 8;
 
     CLiveStream();
     ~CLiveStream();  // Stop()
@@ -87,7 +89,7 @@ private:
 
     StreamSettings m_settings;
     CFetchControl m_fetch;
-    CFramePool m_pool{kMaxQueuedFrames + 8};
+    CFramePool m_pool{kMaxQueuedFrames};
     std::mutex m_lock;
     std::deque<FramePtr> m_frames;
     std::vector<StreamNote> m_notes;
@@ -96,6 +98,7 @@ private:
     std::atomic<unsigned long> m_bad{0};
     unsigned long m_sequence = 0;  // worker only
     CWorkerThread m_thread;
+    bool m_stopped = false;  // Stop() ran: a worker it had to terminate may have left a lock held
 };
 
 // Fetches one small file on a worker and sends `message` when done.
@@ -120,6 +123,7 @@ public:
 private:
     CFetchControl m_fetch;
     CWorkerThread m_thread;
+    bool m_stopped = false;
     bool m_ok = false;
     DWORD m_status = 0;
     std::string m_body;

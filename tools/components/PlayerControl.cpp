@@ -72,9 +72,10 @@ constexpr DWORD kTestCardListMs = 1000;
 // Playing starts once this many frames wait: at 25 frames a second the
 // picture runs 160 ms behind the server and rides out that much jitter.
 constexpr size_t kStartFrames = 5;
-// Frames waiting beyond this (the thread was held up) are dropped, oldest
-// first.
-constexpr size_t kMaxPendingFrames = 50;
+// Frames waiting beyond a second's worth or this much memory (the thread
+// was held up) are dropped, oldest first.
+constexpr size_t kMaxPendingFrames = 25;
+constexpr size_t kMaxPendingBytes = 64 * 1024 * 1024;
 
 // Workers' messages to the control window; wParam is the cookie of the
 // worker, so a message from a worker already replaced is ignored.
@@ -151,8 +152,8 @@ FetchLimits LiveLimits() {
     FetchLimits limits;
     limits.connectTimeoutMs = kConnectTimeoutMs;
     limits.connectRetries = 1;
-    limits.receiveTimeoutMs = kReceiveTimeoutMs;
-    limits.sendTimeoutMs = kConnectTimeoutMs;
+    limits.httpReceiveTimeoutMs = kReceiveTimeoutMs;
+    limits.httpSendTimeoutMs = kConnectTimeoutMs;
     return limits;
 }
 
@@ -216,8 +217,10 @@ private:
     HRESULT CallWithLong(DISPID id, CDispatchCall& call);
     HRESULT CallWithoutArguments(DISPID id, CDispatchCall& call);
     bool Play(const std::wstring& playId);
-    bool PlayTestCard(const std::wstring& playId);
-    bool PlayLive(const std::wstring& playId);
+    bool PlayTestCard(const std::wstring& playId, bool anyChannel = false);
+    // Plays the stream of `streamId` (as the server spells it) for the
+    // host's `playId`.
+    bool PlayLive(const std::string& streamId, const std::wstring& playId);
     void Stop();
     void StopWorkers();
     void StopStream();
@@ -229,13 +232,14 @@ private:
     void OnListFetched();
     void OnStreamNews();
     void Schedule();
+    void RedrawOnChange(Phase phase, int level);
     void PresentNext();
     void PaintLive(HDC dc, const RECT& rect);
 
     unsigned long long TestCardElapsed() const { return ::GetTickCount64() - m_playStart; }
     bool TestCardSizeKnown() const;
     void Log(const std::wstring& line) const { AppendLogLine(kLogVariable, line); }
-    void LogFrames() const;
+    void LogFrames(const CLiveStream& stream) const;
     static std::wstring CallPrefix(DISPID id) { return L"call " + std::to_wstring(id); }
 
     // The channel list.
@@ -264,6 +268,8 @@ private:
     bool m_connected = false;
     bool m_streamFinished = false;   // the worker has given up: no reconnect comes
     bool m_countWhenShown = false;   // log the frames once those of a lost connection are shown
+    int m_stopping = 0;              // stream stops under way (they answer sent messages)
+    unsigned long long m_timerDue = 0;  // when the present timer fires; 0: not set
     std::deque<FramePtr> m_pending;  // decoded, not yet shown, in order
     FramePtr m_current;              // on the screen
     long long m_delayMs = 0;         // a frame is due this long after it arrived
@@ -435,14 +441,26 @@ long CPlayerControl::Number(const std::wstring& playId) const {
 // viewer's region is told by an event: the test card knows it from the id,
 // the live server answers 451.
 bool CPlayerControl::Play(const std::wstring& playId) {
-    if (playId.empty()) return false;
+    // A play asked for while a stream stops (from a message box the host
+    // shows meanwhile, say) would be undone by the stop it interrupts.
+    if (playId.empty() || m_stopping > 0) return false;
     if (m_listSource == ListSource::TestCard) return PlayTestCard(playId);
-    if (m_listSource == ListSource::Live && !m_channels.IsOnAir(Utf8(playId))) return false;
-    return PlayLive(playId);
+    if (m_listSource != ListSource::Live) return PlayLive(Utf8(playId), playId);
+    // The server's spelling of the id names the stream.
+    const LiveChannel* channel = m_channels.Find(Utf8(playId));
+    if (!channel || IsOffAirState(channel->state)) return false;
+    return PlayLive(channel->playId, playId);
 }
 
-bool CPlayerControl::PlayTestCard(const std::wstring& playId) {
-    const ChannelTraits channel = ReadPlayId(playId);
+bool CPlayerControl::PlayTestCard(const std::wstring& playId, bool anyChannel) {
+    ChannelTraits channel = ReadPlayId(playId);
+    if (anyChannel) {
+        // The live server listed it as on the air: the card plays it
+        // whatever its id's marks say.
+        channel.offAir = false;
+        channel.regionLocked = false;
+        channel.playable = true;
+    }
     if (channel.regionLocked && !channel.offAir) RaiseTextEvent(kStatusEvent, kAreaMessage, 0, kRefusalGroup);
     if (!channel.playable) return false;
     StopStream();
@@ -456,20 +474,32 @@ bool CPlayerControl::PlayTestCard(const std::wstring& playId) {
     return true;
 }
 
-bool CPlayerControl::PlayLive(const std::wstring& playId) {
-    const std::string path = LiveStreamPath(Utf8(playId));
-    const HWND window = ControlWindow();
-    if (path.empty() || !window) return false;
+bool CPlayerControl::PlayLive(const std::string& streamId, const std::wstring& playId) {
+    const std::string path = LiveStreamPath(streamId);
+    if (path.empty()) return false;
     StopStream();
     CancelEvents(kPlayGroup);
+    // The window after the stop: a host may have closed the control while
+    // the stop answered its messages.
+    const HWND window = ControlWindow();
+    if (!window || m_stopping > 0) {
+        m_source = Source::None;
+        AnimationChanged();
+        return false;
+    }
     StreamSettings settings;
     settings.url = "http://" + m_server + path;
     settings.notify = window;
     settings.message = kStreamMessage;
     settings.cookie = ++m_streamCookie;
     settings.limits = LiveLimits();
+    settings.quietMs = kReceiveTimeoutMs;
     auto stream = std::make_unique<CLiveStream>();
-    if (!stream->Start(settings)) return false;
+    if (!stream->Start(settings)) {
+        m_source = Source::None;
+        AnimationChanged();
+        return false;
+    }
     m_stream = std::move(stream);
     m_playId = playId;
     m_source = Source::Live;
@@ -494,19 +524,25 @@ void CPlayerControl::Stop() {
     AnimationChanged();
 }
 
+// The stream is taken out before it is stopped: the stop answers the
+// messages sent to this thread meanwhile, and whatever they do to the
+// control (another play, another stop, a close) finds no stream half gone.
 void CPlayerControl::StopStream() {
     KillControlTimer(kPresentTimer);
     KillControlTimer(kFallbackTimer);
+    m_timerDue = 0;
     ++m_streamCookie;  // what the old worker still sends is ignored
-    if (m_stream) {
-        if (!m_stream->Stop()) Log(L"stream worker terminated");
-        LogFrames();
-        m_stream.reset();
-    }
+    std::unique_ptr<CLiveStream> stream = std::move(m_stream);
     m_pending.clear();
     m_current.reset();
     m_videoWidth = 0;
     m_videoHeight = 0;
+    if (!stream) return;
+    ++m_stopping;
+    const bool ended = stream->Stop();
+    --m_stopping;
+    if (!ended) Log(L"stream worker terminated");
+    LogFrames(*stream);
 }
 
 void CPlayerControl::StopWorkers() {
@@ -530,9 +566,14 @@ bool CPlayerControl::OnControlMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& 
 }
 
 void CPlayerControl::OnStreamNews() {
+    const Phase phase = m_phase;
+    const int level = BufferPercent();
     std::vector<StreamNote> notes;
     m_stream->Take(m_pending, notes);
-    while (m_pending.size() > kMaxPendingFrames) {
+    size_t bytes = 0;
+    for (const FramePtr& frame : m_pending) bytes += frame->pixels.size() * sizeof(uint32_t);
+    while (m_pending.size() > 1 && (m_pending.size() > kMaxPendingFrames || bytes > kMaxPendingBytes)) {
+        bytes -= m_pending.front()->pixels.size() * sizeof(uint32_t);
         m_stream->Recycle(std::move(m_pending.front()));
         m_pending.pop_front();
         ++m_framesSkipped;
@@ -546,6 +587,8 @@ void CPlayerControl::OnStreamNews() {
         case StreamReport::Connected:
             m_connected = true;
             if (m_phase == Phase::Connecting) m_phase = Phase::Buffering;
+            // Frames of the last connection still wait: the new ones follow them.
+            if (m_phase == Phase::Draining) m_phase = Phase::Playing;
             break;
         case StreamReport::Dropped:
             if (m_connected) RaiseTextEvent(kStatusEvent, kReconnectingMessage, 0, kPlayGroup);
@@ -581,6 +624,13 @@ void CPlayerControl::OnStreamNews() {
         }
     }
     Schedule();
+    RedrawOnChange(phase, level);
+}
+
+// A waiting picture shows its phase and buffer level: it is painted again
+// when they change (a playing one is painted frame by frame).
+void CPlayerControl::RedrawOnChange(Phase phase, int level) {
+    if (m_phase != phase || (m_phase != Phase::Playing && BufferPercent() != level)) Redraw();
 }
 
 // Decides when the next frame is due and sets the timer for it.
@@ -590,7 +640,7 @@ void CPlayerControl::Schedule() {
     if (m_countWhenShown && m_pending.empty()) {
         // Every frame of the lost connection is on the screen by now.
         m_countWhenShown = false;
-        LogFrames();
+        if (m_stream) LogFrames(*m_stream);
     }
     if (m_streamFinished && m_pending.empty()) m_phase = Phase::Ended;
     if (m_phase == Phase::Buffering && m_countWhenShown) {
@@ -606,26 +656,31 @@ void CPlayerControl::Schedule() {
     }
     if (m_phase == Phase::Connecting || m_phase == Phase::Buffering || m_phase == Phase::Ended) {
         KillControlTimer(kPresentTimer);
+        m_timerDue = 0;
         return;
     }
     if (m_pending.empty()) {
         KillControlTimer(kPresentTimer);
+        m_timerDue = 0;
         // Every frame that came is shown: the buffer fills again (from the
         // next connection, after a drop) with the last frame on the screen.
         m_phase = m_streamFinished ? Phase::Ended : Phase::Buffering;
         return;
     }
     const unsigned long long due = m_pending.front()->arrivalMs + static_cast<unsigned long long>(m_delayMs);
+    // Setting the timer again starts its wait anew: it is set only when the
+    // frame is due before the time it is already set for.
+    if (m_timerDue != 0 && m_timerDue <= std::max(due, now)) return;
     const UINT wait = due > now ? static_cast<UINT>(std::min<unsigned long long>(due - now, 1000)) : 0;
-    SetControlTimer(kPresentTimer, std::max<UINT>(wait, USER_TIMER_MINIMUM));
+    const UINT period = std::max<UINT>(wait, USER_TIMER_MINIMUM);
+    if (SetControlTimer(kPresentTimer, period)) m_timerDue = now + period;
 }
 
 // Frames lost are those dropped for want of room, by the worker or here.
-void CPlayerControl::LogFrames() const {
-    if (!m_stream) return;
-    Log(L"frames " + std::to_wstring(m_framesShown) + L" shown " + std::to_wstring(m_stream->FramesDecoded()) +
-        L" decoded " + std::to_wstring(m_framesSkipped + m_stream->FramesDropped()) + L" lost " +
-        std::to_wstring(m_stream->BadFrames()) + L" bad");
+void CPlayerControl::LogFrames(const CLiveStream& stream) const {
+    Log(L"frames " + std::to_wstring(m_framesShown) + L" shown " + std::to_wstring(stream.FramesDecoded()) +
+        L" decoded " + std::to_wstring(m_framesSkipped + stream.FramesDropped()) + L" lost " +
+        std::to_wstring(stream.BadFrames()) + L" bad");
 }
 
 void CPlayerControl::OnControlTimer(UINT_PTR id) {
@@ -635,13 +690,16 @@ void CPlayerControl::OnControlTimer(UINT_PTR id) {
         const std::wstring playId = m_playId;
         StopStream();
         m_source = Source::None;
-        PlayTestCard(playId);
-        AnimationChanged();
+        if (!PlayTestCard(playId, true)) AnimationChanged();
         return;
     }
     if (id != kPresentTimer) return;
+    m_timerDue = 0;
+    const Phase phase = m_phase;
+    const int level = BufferPercent();
     PresentNext();
     Schedule();
+    RedrawOnChange(phase, level);
 }
 
 // Shows the first waiting frame when it is due: one frame per turn, each
