@@ -888,6 +888,31 @@ TEST_F(LivePlayerControlTest, ACutStreamReconnectsAndPlaysOn) {
     EXPECT_EQ(CountEvents(L"Play!"), 1);
 }
 
+// Another channel while one plays: the first stream ends, the size is
+// unknown again until the new stream's first frame, and "Play!" comes anew.
+TEST_F(LivePlayerControlTest, SwitchingChannelsEndsTheFirstStream) {
+    CMjpegFeed cam(Frames(320, 240, {RGB(200, 40, 40), RGB(210, 50, 50)}));
+    CMjpegFeed wide(Frames(640, 480, {RGB(40, 40, 200), RGB(50, 50, 210)}));
+    CMjpegFeed::Connection held;
+    held.gated = true;
+    m_live->Script("/vexalive/cam.mjpg", cam.Reply());
+    m_live->Script("/vexalive/WIDE.mjpg", wide.Reply(held));
+    HostLive();
+    ASSERT_TRUE(Play(L"cam"));
+    ASSERT_TRUE(WaitForEvent(L"Play!"));
+    ASSERT_TRUE(PumpUntil([&] { return Side(kVideoWidth) == 320; }, kEventTimeout));
+    ASSERT_TRUE(Play(L"wide"));
+    EXPECT_EQ(Side(kVideoWidth), 0);
+    EXPECT_EQ(Side(kVideoHeight), 0);
+    EXPECT_EQ(Progress(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return cam.OpenStreams() == 0 && wide.OpenStreams() == 1; }, kEventTimeout));
+    wide.Release(5);
+    ASSERT_TRUE(PumpUntil([&] { return CountEvents(L"Play!") == 2; }, kEventTimeout));
+    EXPECT_EQ(Side(kVideoWidth), 640);
+    EXPECT_EQ(Side(kVideoHeight), 480);
+    EXPECT_TRUE(Near(Middle(), RGB(40, 40, 200)) || Near(Middle(), RGB(50, 50, 210))) << std::hex << Middle();
+}
+
 // Answers and streams the control cannot play end the play with a status
 // message; none is asked for again.
 TEST_F(LivePlayerControlTest, RefusedAndBrokenStreamsEndThePlay) {
