@@ -24,4 +24,33 @@ private:
     HGDIOBJ m_oldBitmap = nullptr;
 };
 
+// The paint messages of a window whose picture covers every pixel:
+// WM_PAINT draws through a memory bitmap of the client area, WM_PRINTCLIENT
+// straight into the DC it brings, and WM_ERASEBKGND is skipped. `paint`
+// takes the DC and the client rectangle. True when `msg` was one of them.
+template <typename Paint>
+bool HandleBufferedPaint(HWND hwnd, UINT msg, WPARAM wParam, LRESULT& result, Paint paint) {
+    RECT client{};
+    switch (msg) {
+    case WM_PAINT: {
+        PaintDC dc(hwnd);
+        ::GetClientRect(hwnd, &client);
+        CMemoryDC buffer(dc.get(), client);
+        paint(buffer.get(), client);
+        result = 0;
+        return true;
+    }
+    case WM_PRINTCLIENT:
+        ::GetClientRect(hwnd, &client);
+        paint(reinterpret_cast<HDC>(wParam), client);
+        result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace vexa

@@ -7,6 +7,7 @@
 // JPEG start within the cap and found in the body in order, and the
 // splitter's buffers within the cap and its overhead after every read.
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/MultipartRecorder.h"
 #include "tools/components/MjpegStream.h"
 
 #include <algorithm>
@@ -16,20 +17,9 @@ namespace {
 
 using component::CMultipartSplitter;
 using component::MultipartError;
-using component::MultipartPart;
 using component::MultipartState;
 
-struct Seen {
-    std::string contentType;
-    bool hasContentLength = false;
-    size_t contentLength = 0;
-    std::string body;
-
-    bool operator==(const Seen& other) const {
-        return contentType == other.contentType && hasContentLength == other.hasContentLength &&
-               contentLength == other.contentLength && body == other.body;
-    }
-};
+using Seen = SeenPart;
 
 struct Outcome {
     std::vector<Seen> parts;
@@ -38,32 +28,11 @@ struct Outcome {
     std::string complaint;
 };
 
-class Recorder final : public CMultipartSplitter::Sink {
-public:
-    Recorder(Outcome& outcome, size_t stopAfter) : m_outcome(outcome), m_stopAfter(stopAfter) {}
-
-    bool OnPart(MultipartPart& part) override {
-        Seen seen;
-        seen.contentType = part.contentType;
-        seen.hasContentLength = part.hasContentLength;
-        seen.contentLength = part.contentLength;
-        seen.body.assign(part.body.begin(), part.body.end());
-        // Taken as a caller would take it: the splitter must not mind.
-        std::vector<unsigned char> taken = std::move(part.body);
-        m_outcome.parts.push_back(std::move(seen));
-        return m_outcome.parts.size() < m_stopAfter;
-    }
-
-private:
-    Outcome& m_outcome;
-    size_t m_stopAfter;
-};
-
 // Feeds `body` in reads of the sizes `sizes` gives in turn (0: all at once).
 Outcome Run(const std::string& boundary, size_t cap, const std::string& body, const std::string& sizes,
             size_t stopAfter = static_cast<size_t>(-1)) {
     Outcome outcome;
-    Recorder recorder(outcome, stopAfter);
+    CPartRecorder recorder(outcome.parts, stopAfter);
     CMultipartSplitter splitter(boundary, recorder, cap);
     size_t at = 0;
     size_t turn = 0;

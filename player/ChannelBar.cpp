@@ -152,22 +152,8 @@ void CChannelBar::Paint(HDC dc) const {
 
 bool CChannelBar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (m_toolTip.IsCreated()) m_toolTip.Relay(m_hWnd, msg, wParam, lParam);
+    if (HandleBufferedPaint(m_hWnd, msg, wParam, result, [this](HDC dc, const RECT&) { Paint(dc); })) return true;
     switch (msg) {
-    case WM_PAINT: {
-        PaintDC paint(m_hWnd);
-        RECT client{0, 0, kWidth, kHeight};
-        CMemoryDC buffer(paint.get(), client);
-        Paint(buffer.get());
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        result = 0;
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;
-        return true;
     case WM_DRAWITEM:
         result = CSkinButton::DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
         return true;

@@ -222,21 +222,9 @@ void CSkinScrollCtrl::Redraw() {
 // --- Messages ------------------------------------------------------------------
 
 bool CSkinScrollCtrl::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    // The paint covers every pixel.
+    if (HandleBufferedPaint(m_hWnd, msg, wParam, result, [this](HDC dc, const RECT&) { Paint(dc); })) return true;
     switch (msg) {
-    case WM_PAINT: {
-        PaintDC paint(m_hWnd);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        CMemoryDC buffer(paint.get(), client);
-        Paint(buffer.get());
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;  // the paint covers every pixel
-        return true;
     case WM_LBUTTONDOWN:
         OnLButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return true;

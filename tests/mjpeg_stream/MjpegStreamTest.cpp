@@ -4,6 +4,7 @@
 // delimiter and header is cut everywhere) and in random reads; all must
 // give the same frames and the same end.
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/MultipartRecorder.h"
 #include "tools/components/MjpegStream.h"
 
 #include <gtest/gtest.h>
@@ -43,17 +44,7 @@ std::string Sized(const std::string& body, const std::string& eol = "\r\n") {
 
 const std::string kClose = "--frame--\r\n";
 
-struct Seen {
-    std::string contentType;
-    bool hasContentLength = false;
-    size_t contentLength = 0;
-    std::string body;
-
-    bool operator==(const Seen& other) const {
-        return contentType == other.contentType && hasContentLength == other.hasContentLength &&
-               contentLength == other.contentLength && body == other.body;
-    }
-};
+using Seen = fuzz::SeenPart;
 
 struct Outcome {
     std::vector<Seen> parts;
@@ -68,31 +59,12 @@ struct Outcome {
     }
 };
 
-class Recorder final : public CMultipartSplitter::Sink {
-public:
-    explicit Recorder(Outcome& outcome, size_t stopAfter) : m_outcome(outcome), m_stopAfter(stopAfter) {}
-
-    bool OnPart(MultipartPart& part) override {
-        Seen seen;
-        seen.contentType = part.contentType;
-        seen.hasContentLength = part.hasContentLength;
-        seen.contentLength = part.contentLength;
-        seen.body.assign(part.body.begin(), part.body.end());
-        m_outcome.parts.push_back(std::move(seen));
-        return m_outcome.parts.size() < m_stopAfter;
-    }
-
-private:
-    Outcome& m_outcome;
-    size_t m_stopAfter;
-};
-
 // Feeds `stream` in reads of the given sizes, taken in turn (none: one
 // read), then ends it.
 Outcome Split(const std::string& boundary, const std::string& stream, size_t cap, const std::vector<size_t>& reads,
             size_t stopAfter = static_cast<size_t>(-1)) {
     Outcome outcome;
-    Recorder recorder(outcome, stopAfter);
+    fuzz::CPartRecorder recorder(outcome.parts, stopAfter);
     CMultipartSplitter splitter(boundary, recorder, cap);
     size_t at = 0;
     for (size_t i = 0; at < stream.size(); ++i) {
@@ -409,7 +381,7 @@ TEST(MultipartSplitter, HandsOverTheHeadersOfEachPart) {
 TEST(MultipartSplitter, HandsOverAPartByLengthBeforeTheNextDelimiter) {
     // A live server sends the delimiter only with the next frame.
     Outcome outcome;
-    Recorder recorder(outcome, static_cast<size_t>(-1));
+    fuzz::CPartRecorder recorder(outcome.parts, static_cast<size_t>(-1));
     CMultipartSplitter splitter("frame", recorder);
     const std::string start = "--frame\r\n" + Sized(J1) + "\r\n" + J1;
     ASSERT_TRUE(splitter.Feed(start.data(), start.size()));
