@@ -43,11 +43,19 @@ ticks=$(getconf CLK_TCK)
 
 # measure NAME PLAY_ID -> "cpu% firstMB lastMB maxMB"
 measure() {
-    local name=$1 id=$2 pid="" i log="$work/$1.log"
+    local name=$1 id=$2 pid="" i candidate log="$work/$1.log"
     rm -f "$log"
+    # Only a player this run starts, in this prefix, is measured (and killed).
+    local others
+    others=" $(pgrep -f "VEXAPlayer.exe" | tr '\n' ' ') "
     (cd "$work/tv" && VEXA_PLAYER_LOG="$(winepath -w "$log")" wine VEXAPlayer.exe "$id" >/dev/null 2>&1 &)
     for i in $(seq 1 300); do
-        pid=$(pgrep -f "VEXAPlayer.exe" | head -1 || true)
+        for candidate in $(pgrep -f "VEXAPlayer.exe" || true); do
+            case "$others" in *" $candidate "*) continue ;; esac
+            tr '\0' '\n' < "/proc/$candidate/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+            pid=$candidate
+            break
+        done
         [ -n "$pid" ] && break
         sleep 0.1
     done
@@ -56,7 +64,8 @@ measure() {
         for i in $(seq 1 300); do grep -q 'event 1 "Play!"' "$log" 2>/dev/null && break; sleep 0.1; done
         grep -q 'event 1 "Play!"' "$log" || { echo "live bench: $name never played" >&2; cat "$log" >&2; exit 1; }
     fi
-    # The control comes on show 5 s after the play, in place of the intro.
+    # The control comes on show 5 s after the play, in place of the intro;
+    # the measurement starts once it has settled there.
     sleep 6
     local before after samples="" t
     before=$(awk '{print $14 + $15}' "/proc/$pid/stat")

@@ -19,25 +19,6 @@ bool IsWellFormedXml(const std::string& bytes) {
     return LoadXmlBytes(document, bytes) && document.RootElement() != nullptr;
 }
 
-// The URL as the request line carries it: bytes outside printable ASCII
-// (UTF-8 characters of a feed's address, spaces, controls) percent-encoded.
-std::string EncodeUrl(const std::string& url) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(url.size());
-    for (const char c : url) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b > 0x20 && b < 0x7F) {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[b >> 4]);
-            encoded.push_back(kHex[b & 15]);
-        }
-    }
-    return encoded;
-}
-
 std::string ReadWholeFile(const std::wstring& path) {
     return ReadFileHead(path, kMaxXmlFileBytes + 1);
 }
@@ -58,14 +39,14 @@ bool GetOpmlVersion(CFetchControl& control, const std::string& url, std::string&
                     const ServerDateSink& onDate) {
     SYSTEMTIME date{};
     bool hasDate = false;
-    const bool found = GetUrlVersion(control, EncodeUrl(url), FeedFetchLimits(), version, &date, &hasDate);
+    const bool found = GetUrlVersion(control, EncodeUrlBytes(url), FeedFetchLimits(), version, &date, &hasDate);
     if (hasDate && onDate) onDate(date);
     return found;
 }
 
 bool DownloadFeedXml(CFetchControl& control, const std::string& url, const std::wstring& localFile) {
     if (url.empty() || localFile.empty()) return false;
-    return DownloadXmlOnce(control, EncodeUrl(url), FeedFetchLimits(), localFile, IsWellFormedXml);
+    return DownloadXmlOnce(control, EncodeUrlBytes(url), FeedFetchLimits(), localFile, IsWellFormedXml);
 }
 
 OpmlFetch FetchOpml(CFetchControl& control, const std::string& url, const std::wstring& localFile,
@@ -91,7 +72,7 @@ OpmlFetch FetchOpml(CFetchControl& control, const std::string& url, const std::w
     // The subscription list is the publisher's: a signed build takes only a
     // list whose signature verifies (feeds themselves are other people's).
     if (url.empty() || localFile.empty()) return OpmlFetch::Failed;
-    const std::string encoded = EncodeUrl(url);
+    const std::string encoded = EncodeUrlBytes(url);
     const XmlValidator signedList = [&control, &encoded](const std::string& bytes) {
         return IsServedFileSigned(control, encoded, bytes) && IsWellFormedXml(bytes);
     };

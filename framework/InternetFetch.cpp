@@ -218,8 +218,9 @@ private:
         auto owner = std::make_unique<std::shared_ptr<Shared>>(m_shared);
         {
             std::lock_guard<std::mutex> hold(m_shared->lock);
-            // A call abandoned by a cancel may still be running.
-            if (m_shared->busy) return false;
+            // A call abandoned by a cancel may still be running; a session
+            // that gave up on one takes no more.
+            if (m_shared->busy || m_shared->quit) return false;
             m_shared->call = std::move(call);
             m_shared->busy = true;
         }
@@ -236,7 +237,16 @@ private:
         const DWORD count = waits[1] ? 2 : 1;
         // Unbounded like the call itself unless told: WinINet's own time-outs
         // hold, and a cancel ends the wait at once.
-        return ::WaitForMultipleObjects(count, waits, FALSE, waitMs) == WAIT_OBJECT_0 && !m_control.Cancelled();
+        if (::WaitForMultipleObjects(count, waits, FALSE, waitMs) == WAIT_OBJECT_0) return !m_control.Cancelled();
+        if (waitMs != INFINITE) {
+            // Given up on: the call finishes on the helper, which then closes
+            // what it opened and signals nobody; this session takes no more
+            // calls, so none could read the results it leaves behind.
+            // (Even when it has just ended: its results came too late.)
+            std::lock_guard<std::mutex> hold(m_shared->lock);
+            m_shared->quit = true;
+        }
+        return false;
     }
 
     CFetchControl& m_control;
@@ -387,6 +397,23 @@ unsigned long long FileSize(const std::wstring& path) {
 }  // namespace
 
 // --- the routines ----------------------------------------------------------------
+
+std::string EncodeUrlBytes(const std::string& url) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(url.size());
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7F) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return encoded;
+}
 
 bool FetchUrlBytes(CFetchControl& control, const std::string& url, const FetchLimits& limits, size_t maxBytes,
                    std::string& bytes, DWORD* status) {

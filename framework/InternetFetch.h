@@ -163,6 +163,11 @@ BodyResult ReadBody(CUrlSession& session, DWORD blockSize, long long limit, OnBl
     return !hasLength || received >= announced ? BodyResult::Whole : BodyResult::Short;
 }
 
+// The URL as the request line carries it: bytes outside printable ASCII (a
+// UTF-8 name, a blank, a control byte) percent-encoded, everything else as
+// written.
+std::string EncodeUrlBytes(const std::string& url);
+
 // GETs `url` and keeps its body in `bytes` when the answer is a 200 whose
 // body came whole and within maxBytes. `status` (when given) receives the
 // HTTP status, 0 when none came.

@@ -1,6 +1,5 @@
 #include "framework/SignedDownload.h"
 
-#include "framework/FileBytes.h"
 #include "framework/ReleaseSignature.h"
 
 #include <algorithm>
@@ -16,14 +15,6 @@ bool IsServedFileSigned(CFetchControl& control, const std::string& url, const st
     // an unsigned file.
     if (!FetchUrlBytes(control, url + kSignatureSuffix, FetchLimits(), kMaxSignatureBytes, signature)) return false;
     return !control.Cancelled() && VerifyReleaseSignature(bytes, signature);
-}
-
-bool IsDownloadedFileSigned(CFetchControl& control, const std::string& url, const std::wstring& file,
-                            size_t maxBytes) {
-    if (!ReleaseSigningEnabled()) return true;
-    std::vector<unsigned char> bytes;
-    if (!ReadFileBytes(file, bytes, maxBytes)) return false;
-    return IsServedFileSigned(control, url, std::string(bytes.begin(), bytes.end()));
 }
 
 bool ItemMatchesHash(const std::wstring& file, const std::string& sha256Hex) {

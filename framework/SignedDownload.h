@@ -15,10 +15,6 @@ namespace vexa {
 // bounded) and verifies over `bytes`. A cancelled fetch fails.
 bool IsServedFileSigned(CFetchControl& control, const std::string& url, const std::string& bytes);
 
-// The same for a file downloaded to disk (read whole, up to `maxBytes`).
-bool IsDownloadedFileSigned(CFetchControl& control, const std::string& url, const std::wstring& file,
-                            size_t maxBytes);
-
 // Whether a file of a signed manifest's item may be installed: true in a
 // build without a release key; otherwise only when the manifest named its
 // SHA-256 and the file's bytes have exactly that hash.

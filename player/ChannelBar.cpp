@@ -77,7 +77,6 @@ bool CChannelBar::Create(HWND list, int index, const ChannelBarLooks& looks) {
 }
 
 void CChannelBar::SetImageUrl(const std::wstring& url) {
-    m_strImageUrl = url;
     m_strPictureFile.clear();
     m_picture.reset();
     if (url.empty()) return;

@@ -38,9 +38,6 @@ public:
     static constexpr int kChatButtonId = 51;
     static constexpr UINT_PTR kTimerClick = 109;
     static constexpr UINT_PTR kTimerHover = 111;
-    // A press carrying this marker is the confirmed single click the row
-    // posts itself once the double-click time has passed.
-    static constexpr WPARAM kConfirmedClick = CClickTimer::kConfirmedClick;
 
     CChannelBar() = default;
     ~CChannelBar() override;
@@ -66,9 +63,7 @@ public:
     // black on white, no margins.
     void CreateToolTip();
 
-    const std::wstring& ImageUrl() const noexcept { return m_strImageUrl; }
     // The cached picture's path; empty when the URL names no safe file.
-    const std::wstring& PictureFile() const noexcept { return m_strPictureFile; }
     bool NeedsPicture() const;
     bool HasPicture() const noexcept { return static_cast<bool>(m_picture); }
     SIZE PictureSize() const noexcept { return m_pictureSize; }
@@ -122,7 +117,6 @@ private:
     std::wstring m_strListUrl;
     std::wstring m_strPlayId;
     std::wstring m_strName;
-    std::wstring m_strImageUrl;
     std::wstring m_strChatRoomUrl;
     std::wstring m_strPictureFile;
     long m_nNumber = 0;

@@ -372,20 +372,9 @@ bool CChannelPanel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
         }
         return false;
     case WM_ERASEBKGND:
-        result = 1;
-        return true;
-    case WM_PAINT: {
-        PaintDC paint(m_hWnd);
-        const RECT all{0, 0, kWidth, kHeight};
-        CMemoryDC memory(paint.get(), all);
-        PaintPanel(memory.get());
-        result = 0;
-        return true;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        PaintPanel(reinterpret_cast<HDC>(wParam));
-        result = 0;
-        return true;
+        return HandleBufferedPaint(m_hWnd, msg, wParam, result, [this](HDC dc, const RECT&) { PaintPanel(dc); });
     case WM_TIMER:
         if (wParam == kTimerSlide) {
             OnSlideFrame();

@@ -41,24 +41,6 @@ bool IsWebUrl(const std::string& url) {
     return startsWith("http://") || startsWith("https://");
 }
 
-// The URL as it goes on the wire: bytes outside printable ASCII (a UTF-8
-// name, a blank) percent-encoded, everything else as written.
-std::string EscapeUrlBytes(const std::string& url) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : url) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte > 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    return out;
-}
-
 // Downloads `url` to `target` + ".tmp" within `maxBytes`, then moves the
 // whole file into place. A download that fails or is cancelled leaves
 // `target` as it was and takes its staging file away.
@@ -148,21 +130,20 @@ bool CChannelUpdate::DownloadPackage(const std::wstring& localPackage) {
         return false;
     }
     // An invalid package stays as ".tmp", for a look at what the server sent.
-    // A signed build takes only the publisher's packages.
-    if (!IsDownloadedFileSigned(m_control, Url(kChannelPackagePath), staging, kMaxChannelPackageBytes) ||
-        !IsPackageValid(staging))
+    // The one reading of it is both checked against its signature (a signed
+    // build takes only the publisher's packages) and checked as a package.
+    std::vector<unsigned char> package;
+    if (!ReadFileBytes(staging, package, kMaxChannelPackageBytes) ||
+        !IsServedFileSigned(m_control, Url(kChannelPackagePath), std::string(package.begin(), package.end())))
         return false;
+    {
+        std::lock_guard<std::mutex> hold(m_listLock);
+        if (!IsChannelPackageValid(package, m_list.CheckDocument())) return false;
+    }
     // A package that arrived whole just as the update was cancelled is not
     // put in place either: after a cancel the local package stays as it is.
     if (Cancelled()) return false;
     return ReplaceWithFile(staging, localPackage);
-}
-
-bool CChannelUpdate::IsPackageValid(const std::wstring& path) {
-    std::vector<unsigned char> package;
-    if (!ReadFileBytes(path, package, kMaxChannelPackageBytes)) return false;
-    std::lock_guard<std::mutex> hold(m_listLock);
-    return IsChannelPackageValid(package, m_list.CheckDocument());
 }
 
 bool CChannelUpdate::LoadPackage(const std::wstring& localPackage) {
@@ -218,7 +199,7 @@ std::wstring CChannelUpdate::PictureFile(const std::string& url) const {
 
 bool CChannelUpdate::FetchPicture(const std::string& url) {
     const std::wstring file = PictureFile(url);
-    return !file.empty() && !Cancelled() && DownloadInPlace(m_control, EscapeUrlBytes(url), file, kMaxUrlFileBytes);
+    return !file.empty() && !Cancelled() && DownloadInPlace(m_control, EncodeUrlBytes(url), file, kMaxUrlFileBytes);
 }
 
 void CChannelUpdate::Cancel() noexcept { m_control.Cancel(); }

@@ -65,8 +65,6 @@ public:
     // valid package it replaces localPackage and the ".tmp" goes; an invalid
     // one fails and stays as ".tmp".
     bool DownloadPackage(const std::wstring& localPackage);
-    // The package check of a file on disk (size-capped).
-    bool IsPackageValid(const std::wstring& path);
     // Reads the package's "channel.xml" and parses it into the list (under
     // the lock). On failure the list document is cleared and the error goes
     // to the sink. On success every channel picture with a safe file name is

@@ -77,7 +77,6 @@ public:
     size_t RowCount() const noexcept { return m_rows.size(); }
     CChannelBar* RowAt(size_t index) const;
     SCROLLINFO ScrollState() const;
-    COLORREF BackgroundColor() const noexcept { return m_background; }
     bool IsUpdateRunning() const { return m_update.IsRunning(); }
     // The update thread's exit code once it has ended: 0 when it ended by
     // itself, 1 when it had to be terminated.

@@ -750,24 +750,10 @@ bool CPlayerDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& 
         }
         return false;
     case WM_ERASEBKGND:
-        result = 1;
-        return true;
-    case WM_PAINT: {
-        PaintDC paint(m_hWnd);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        CMemoryDC memory(paint.get(), client);
-        PaintFrame(memory.get(), client.right, client.bottom);
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT: {
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        PaintFrame(reinterpret_cast<HDC>(wParam), client.right, client.bottom);
-        result = 0;
-        return true;
-    }
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        return HandleBufferedPaint(m_hWnd, msg, wParam, result,
+                                   [this](HDC dc, const RECT& client) { PaintFrame(dc, client.right, client.bottom); });
     case WM_TIMER:
         OnTimer(wParam);
         result = 0;

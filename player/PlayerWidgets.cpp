@@ -24,32 +24,6 @@ void Blit(HDC dc, HBITMAP bitmap, int x, int y, int width, int height) {
     ::BitBlt(dc, x, y, width, height, source.get(), 0, 0, SRCCOPY);
 }
 
-// WM_PAINT (through a memory DC), WM_PRINTCLIENT and WM_ERASEBKGND of a
-// control that draws its whole client area with `paint`.
-template <typename Paint>
-bool HandlePaintMessage(HWND hwnd, UINT msg, WPARAM wParam, LRESULT& result, Paint paint) {
-    switch (msg) {
-    case WM_PAINT: {
-        PaintDC dc(hwnd);
-        RECT client{};
-        ::GetClientRect(hwnd, &client);
-        CMemoryDC memory(dc.get(), client);
-        paint(memory.get());
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        paint(reinterpret_cast<HDC>(wParam));
-        result = 0;
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;
-        return true;
-    default:
-        return false;
-    }
-}
-
 SIZE BitmapSize(HBITMAP bitmap) {
     BITMAP info{};
     if (!bitmap || !::GetObjectW(bitmap, sizeof(info), &info)) return SIZE{0, 0};
@@ -101,7 +75,7 @@ void CVolumeSlider::Paint(HDC dc) {
 }
 
 bool CVolumeSlider::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (HandlePaintMessage(m_hWnd, msg, wParam, result, [this](HDC dc) { Paint(dc); })) return true;
+    if (HandleBufferedPaint(m_hWnd, msg, wParam, result, [this](HDC dc, const RECT&) { Paint(dc); })) return true;
     switch (msg) {
     case WM_LBUTTONDOWN:
         m_bDragging = true;
@@ -172,7 +146,7 @@ void CBufferIndicator::Paint(HDC dc) {
 }
 
 bool CBufferIndicator::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
-    if (HandlePaintMessage(m_hWnd, msg, wParam, result, [this](HDC dc) { Paint(dc); })) return true;
+    if (HandleBufferedPaint(m_hWnd, msg, wParam, result, [this](HDC dc, const RECT&) { Paint(dc); })) return true;
     switch (msg) {
     case WM_TIMER:
         if (wParam != kBusyTimer) return false;

@@ -15,7 +15,6 @@ public:
 
     explicit CHoverTracker(UINT_PTR timerId) noexcept : m_timerId(timerId) {}
 
-    UINT_PTR TimerId() const noexcept { return m_timerId; }
     bool IsHovered() const noexcept { return m_bHover; }
     // WM_MOUSEMOVE: true when the hover has just begun (repaint).
     bool OnMouseMove(HWND hwnd);
@@ -38,7 +37,6 @@ public:
 
     explicit CClickTimer(UINT_PTR timerId) noexcept : m_timerId(timerId) {}
 
-    UINT_PTR TimerId() const noexcept { return m_timerId; }
     static bool IsConfirmed(WPARAM flags) noexcept { return (flags & kConfirmedClick) != 0; }
     // WM_LBUTTONDOWN without the marker: the click waits.
     void OnButtonDown(HWND hwnd);

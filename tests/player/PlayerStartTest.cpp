@@ -143,7 +143,6 @@ TEST_F(PlayerStart, PlayingFitsTheWindowToTheVideoAndMiniModeShrinksIt) {
         },
         20000))
         << rc.right - rc.left << " x " << rc.bottom - rc.top;
-    ASSERT_TRUE(PumpUntil([&] { return ReadLogText(m_log).find("frame") != std::string::npos || true; }, 100));
     FlushPainting(player.Pid());
     CaptureWindow(window, BuildPath(L"screenshot-player.png"));
 

@@ -99,9 +99,10 @@ void CTestHttpServer::Script(const std::string& path, HttpReply reply, Signing s
 }
 
 void CTestHttpServer::ScriptSequence(const std::string& path, std::vector<HttpReply> replies, Signing signing) {
-    if (signing == Signing::Automatic && ReleaseSigningEnabled() && IsReleaseSignedPath(path)) {
-        // Each answer gets its own signature, served in the same turns.
-        std::vector<HttpReply> signatures;
+    const bool signedToo = signing == Signing::Automatic && ReleaseSigningEnabled() && IsReleaseSignedPath(path);
+    // Each answer gets its own signature, served in the same turns.
+    std::vector<HttpReply> signatures;
+    if (signedToo) {
         for (const HttpReply& reply : replies) {
             HttpReply sig;
             if (reply.status != 200 || !SignForRelease(reply.body, sig.body)) {
@@ -110,11 +111,13 @@ void CTestHttpServer::ScriptSequence(const std::string& path, std::vector<HttpRe
             }
             signatures.push_back(std::move(sig));
         }
-        std::lock_guard<std::mutex> hold(m_lock);
+    }
+    // Both change together: no request sees a new body beside an old signature.
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (signedToo) {
         m_script[path + kSignatureSuffix] = std::move(signatures);
         m_served[path + kSignatureSuffix] = 0;
     }
-    std::lock_guard<std::mutex> hold(m_lock);
     m_script[path] = std::move(replies);
     m_served[path] = 0;
 }

@@ -26,7 +26,6 @@ struct VideoFrame {
     UINT height = 0;
     std::vector<uint32_t> pixels;  // width * height, BGRX, top-down
     unsigned long long arrivalMs = 0;  // GetTickCount64 when its last byte came
-    unsigned long sequence = 0;        // 1 for the first frame of a play
 };
 
 // Recycles frames, so that their pixel vectors keep their memory: a decoder

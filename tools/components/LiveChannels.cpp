@@ -99,9 +99,9 @@ const LiveChannel* CLiveChannelList::Find(const std::string& playId) const {
     return nullptr;
 }
 
-bool CLiveChannelList::IsOnAir(const std::string& playId) const {
+const LiveChannel* CLiveChannelList::FindOnAir(const std::string& playId) const {
     const LiveChannel* channel = Find(playId);
-    return channel && !IsOffAirState(channel->state);
+    return channel && !IsOffAirState(channel->state) ? channel : nullptr;
 }
 
 bool IsOffAirState(const std::string& state) { return SameIgnoringAsciiCase(state, "offair"); }

@@ -56,8 +56,9 @@ public:
     const std::vector<LiveChannel>& Channels() const noexcept { return m_channels; }
     // The channel of `playId` (ASCII case aside); null when not listed.
     const LiveChannel* Find(const std::string& playId) const;
-    // Whether the channel is listed and not off the air.
-    bool IsOnAir(const std::string& playId) const;
+    // The same, but null as well for a channel off the air.
+    const LiveChannel* FindOnAir(const std::string& playId) const;
+    bool IsOnAir(const std::string& playId) const { return FindOnAir(playId) != nullptr; }
 
 private:
     std::vector<LiveChannel> m_channels;

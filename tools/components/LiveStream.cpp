@@ -58,7 +58,6 @@ class CLiveStream::CPartSink final : public CMultipartSplitter::Sink {
 public:
     CPartSink(CLiveStream& stream, CJpegDecoder& decoder, CWorkerThread& thread) noexcept
         : m_stream(stream), m_decoder(decoder), m_thread(thread) {}
-    bool FrameArrived() const noexcept { return m_frameArrived; }
 
     bool OnPart(MultipartPart& part) override {
         if (m_thread.StopRequested()) return false;
@@ -70,9 +69,7 @@ public:
             return true;
         }
         frame->arrivalMs = ::GetTickCount64();
-        frame->sequence = ++m_stream.m_sequence;
         ++m_stream.m_decoded;
-        m_frameArrived = true;
         m_stream.PushFrame(std::move(frame));
         return true;
     }
@@ -81,7 +78,6 @@ private:
     CLiveStream& m_stream;
     CJpegDecoder& m_decoder;
     CWorkerThread& m_thread;
-    bool m_frameArrived = false;
 };
 
 CLiveStream::CLiveStream() = default;
@@ -89,7 +85,8 @@ CLiveStream::CLiveStream() = default;
 CLiveStream::~CLiveStream() { Stop(); }
 
 bool CLiveStream::Start(const StreamSettings& settings) {
-    if (m_thread.IsRunning() || settings.url.empty()) return false;
+    if (m_started || settings.url.empty()) return false;
+    m_started = true;
     m_settings = settings;
     KeepModuleLoaded();
     return m_thread.Start([this](CWorkerThread& self) { return Run(self); });
@@ -218,10 +215,8 @@ CLiveStream::Outcome CLiveStream::PlayOnce(CWorkerThread& self, CJpegDecoder& de
 
 bool CBackgroundFetch::Start(const std::string& url, size_t maxBytes, const FetchLimits& limits, HWND notify,
                              UINT message, WPARAM cookie) {
-    if (m_thread.IsRunning()) return false;
-    m_ok = false;
-    m_status = 0;
-    m_body.clear();
+    if (m_started) return false;
+    m_started = true;
     KeepModuleLoaded();
     return m_thread.Start([this, url, maxBytes, limits, notify, message, cookie](CWorkerThread&) {
         std::string body;

@@ -61,6 +61,7 @@ public:
     CLiveStream(const CLiveStream&) = delete;
     CLiveStream& operator=(const CLiveStream&) = delete;
 
+    // Once per object: false for a second start, or when one stop has run.
     bool Start(const StreamSettings& settings);
     // Cancels the connection and ends the worker, answering what it sends
     // meanwhile; a worker that does not end within a second is terminated
@@ -96,8 +97,8 @@ private:
     std::atomic<unsigned long> m_decoded{0};
     std::atomic<unsigned long> m_dropped{0};
     std::atomic<unsigned long> m_bad{0};
-    unsigned long m_sequence = 0;  // worker only
     CWorkerThread m_thread;
+    bool m_started = false;
     bool m_stopped = false;  // Stop() ran: a worker it had to terminate may have left a lock held
 };
 
@@ -109,6 +110,7 @@ public:
     CBackgroundFetch(const CBackgroundFetch&) = delete;
     CBackgroundFetch& operator=(const CBackgroundFetch&) = delete;
 
+    // Once per object, as CLiveStream::Start.
     bool Start(const std::string& url, size_t maxBytes, const FetchLimits& limits, HWND notify, UINT message,
                WPARAM cookie);
     // As CLiveStream::Stop.
@@ -123,6 +125,7 @@ public:
 private:
     CFetchControl m_fetch;
     CWorkerThread m_thread;
+    bool m_started = false;
     bool m_stopped = false;
     bool m_ok = false;
     DWORD m_status = 0;

@@ -133,8 +133,8 @@ public:
     CMultipartSplitter& operator=(const CMultipartSplitter&) = delete;
 
     // Takes the next bytes; true while the stream is still running. A
-    // failed allocation ends the stream with OutOfMemory; what the sink
-    // throws passes through.
+    // failed allocation, the sink's included, ends the stream with
+    // OutOfMemory; anything else the sink throws passes through.
     bool Feed(const char* data, size_t size);
     // The connection ended: a stream still running fails with Truncated (a
     // part without a Content-Length whose delimiter never came is dropped).

@@ -32,6 +32,7 @@
 #include "ControlBase.h"
 #include "PlayerControlIdentity.h"
 #include "TestCard.h"
+#include "framework/Text.h"
 #include "tools/components/LiveChannels.h"
 #include "tools/components/LiveStream.h"
 
@@ -117,32 +118,13 @@ std::wstring HexResult(HRESULT hr) {
 
 const wchar_t* BoolText(bool value) { return value ? L"true" : L"false"; }
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    if (size <= 0) return std::string();
-    std::string out(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) return std::wstring();
-    std::wstring out(static_cast<size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
-    return out;
-}
-
 // "host:port" of the live server: the variable's value when it is set to
 // something plausible, else the built-in content server.
 std::string LiveServer() {
     wchar_t value[256];
     const DWORD length = ::GetEnvironmentVariableW(kServerVariable, value, 256);
     if (length > 0 && length < 256) {
-        const std::string server = Utf8(std::wstring(value, length));
+        const std::string server = WideToUtf8(std::wstring(value, length));
         if (server.find_first_of("/?#@ \t\\") == std::string::npos) return server;
     }
     return VEXA_CONTENT_HOST;
@@ -197,7 +179,10 @@ protected:
     void OnEventRaised(const QueuedEvent& event, bool frozen) override;
     void OnControlTimer(UINT_PTR id) override;
     bool OnControlMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-    void OnClosing() override { StopWorkers(); }
+    void OnClosing() override {
+        m_closed = true;
+        StopWorkers();
+    }
 
 private:
     // Where the channel list comes from.
@@ -248,7 +233,6 @@ private:
     CLiveChannelList m_channels;
     std::unique_ptr<CBackgroundFetch> m_listFetch;
     WPARAM m_listCookie = 0;
-    bool m_listDone = false;
     unsigned long long m_loginDue = 0;
 
     // The play.
@@ -268,14 +252,14 @@ private:
     bool m_connected = false;
     bool m_streamFinished = false;   // the worker has given up: no reconnect comes
     bool m_countWhenShown = false;   // log the frames once those of a lost connection are shown
-    int m_stopping = 0;              // stream stops under way (they answer sent messages)
+    int m_stopping = 0;              // worker stops under way (they answer sent messages)
+    bool m_closed = false;           // the host closed the control
     unsigned long long m_timerDue = 0;  // when the present timer fires; 0: not set
     std::deque<FramePtr> m_pending;  // decoded, not yet shown, in order
     FramePtr m_current;              // on the screen
     long long m_delayMs = 0;         // a frame is due this long after it arrived
     UINT m_videoWidth = 0;           // of the latest decoded frame; 0 before one
     UINT m_videoHeight = 0;
-    bool m_shownOne = false;
     unsigned long m_framesShown = 0;
     unsigned long m_framesSkipped = 0;
 };
@@ -408,7 +392,6 @@ void CPlayerControl::OnHosted() {
 // Inside the worker's message (or without a worker): the worker, which
 // ends right after it, is joined later, when the control stops its workers.
 void CPlayerControl::OnListFetched() {
-    m_listDone = true;
     const unsigned long long now = ::GetTickCount64();
     const DWORD toLogin = m_loginDue > now ? static_cast<DWORD>(m_loginDue - now) : 0;
     if (m_listFetch && m_listFetch->Succeeded() && m_channels.Parse(m_listFetch->Body())) {
@@ -423,15 +406,14 @@ void CPlayerControl::OnListFetched() {
 
 std::wstring CPlayerControl::State(const std::wstring& playId) const {
     if (m_listSource != ListSource::Live) return ChannelState(playId);
-    const LiveChannel* channel = m_channels.Find(Utf8(playId));
-    if (!channel || IsOffAirState(channel->state)) return std::wstring();
-    return Wide(channel->state);
+    const LiveChannel* channel = m_channels.FindOnAir(WideToUtf8(playId));
+    return channel ? Utf8ToWide(channel->state) : std::wstring();
 }
 
 long CPlayerControl::Number(const std::wstring& playId) const {
     if (m_listSource != ListSource::Live) return ChannelNumber(playId);
-    const LiveChannel* channel = m_channels.Find(Utf8(playId));
-    return channel && !IsOffAirState(channel->state) ? channel->number : 0;
+    const LiveChannel* channel = m_channels.FindOnAir(WideToUtf8(playId));
+    return channel ? channel->number : 0;
 }
 
 // --- playing -----------------------------------------------------------------------
@@ -443,13 +425,12 @@ long CPlayerControl::Number(const std::wstring& playId) const {
 bool CPlayerControl::Play(const std::wstring& playId) {
     // A play asked for while a stream stops (from a message box the host
     // shows meanwhile, say) would be undone by the stop it interrupts.
-    if (playId.empty() || m_stopping > 0) return false;
+    if (playId.empty() || m_stopping > 0 || m_closed) return false;
     if (m_listSource == ListSource::TestCard) return PlayTestCard(playId);
-    if (m_listSource != ListSource::Live) return PlayLive(Utf8(playId), playId);
+    if (m_listSource != ListSource::Live) return PlayLive(WideToUtf8(playId), playId);
     // The server's spelling of the id names the stream.
-    const LiveChannel* channel = m_channels.Find(Utf8(playId));
-    if (!channel || IsOffAirState(channel->state)) return false;
-    return PlayLive(channel->playId, playId);
+    const LiveChannel* channel = m_channels.FindOnAir(WideToUtf8(playId));
+    return channel && PlayLive(channel->playId, playId);
 }
 
 bool CPlayerControl::PlayTestCard(const std::wstring& playId, bool anyChannel) {
@@ -479,10 +460,10 @@ bool CPlayerControl::PlayLive(const std::string& streamId, const std::wstring& p
     if (path.empty()) return false;
     StopStream();
     CancelEvents(kPlayGroup);
-    // The window after the stop: a host may have closed the control while
-    // the stop answered its messages.
-    const HWND window = ControlWindow();
-    if (!window || m_stopping > 0) {
+    // A host may have closed the control while the stop answered its
+    // messages: a closed control plays nothing.
+    const HWND window = m_closed ? nullptr : ControlWindow();
+    if (!window) {
         m_source = Source::None;
         AnimationChanged();
         return false;
@@ -507,11 +488,8 @@ bool CPlayerControl::PlayLive(const std::string& streamId, const std::wstring& p
     m_connected = false;
     m_streamFinished = false;
     m_countWhenShown = false;
-    m_shownOne = false;
     m_framesShown = 0;
     m_framesSkipped = 0;
-    m_videoWidth = 0;
-    m_videoHeight = 0;
     RaiseTextEvent(kStatusEvent, kConnectingMessage, 0, kPlayGroup);
     AnimationChanged();
     return true;
@@ -549,13 +527,17 @@ void CPlayerControl::StopWorkers() {
     StopStream();
     std::unique_ptr<CBackgroundFetch> fetch = std::move(m_listFetch);
     ++m_listCookie;
-    if (fetch && !fetch->Stop()) Log(L"channel list worker terminated");
+    if (!fetch) return;
+    ++m_stopping;
+    const bool ended = fetch->Stop();
+    --m_stopping;
+    if (!ended) Log(L"channel list worker terminated");
 }
 
 bool CPlayerControl::OnControlMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
     result = 0;
     if (msg == kListMessage) {
-        if (wParam == m_listCookie && m_listFetch && !m_listDone) OnListFetched();
+        if (wParam == m_listCookie && m_listFetch && m_listSource == ListSource::Waiting) OnListFetched();
         return true;
     }
     if (msg == kStreamMessage) {
@@ -614,7 +596,7 @@ void CPlayerControl::OnStreamNews() {
             else if (note.report == StreamReport::NotFound)
                 RaiseTextEvent(kStatusEvent, kNotFoundMessage, 0, kPlayGroup);
             else
-                RaiseTextEvent(kStatusEvent, kStreamErrorMessage + Wide(note.detail), 0, kPlayGroup);
+                RaiseTextEvent(kStatusEvent, kStreamErrorMessage + Utf8ToWide(note.detail), 0, kPlayGroup);
             // The worker has finished; the frames it left are shown first.
             m_connected = false;
             m_streamFinished = true;
@@ -664,7 +646,8 @@ void CPlayerControl::Schedule() {
         m_timerDue = 0;
         // Every frame that came is shown: the buffer fills again (from the
         // next connection, after a drop) with the last frame on the screen.
-        m_phase = m_streamFinished ? Phase::Ended : Phase::Buffering;
+        // (A finished stream has become Ended above.)
+        m_phase = Phase::Buffering;
         return;
     }
     const unsigned long long due = m_pending.front()->arrivalMs + static_cast<unsigned long long>(m_delayMs);
@@ -687,10 +670,7 @@ void CPlayerControl::OnControlTimer(UINT_PTR id) {
     KillControlTimer(id);
     if (id == kFallbackTimer) {
         if (m_source != Source::Live || !m_streamFinished) return;
-        const std::wstring playId = m_playId;
-        StopStream();
-        m_source = Source::None;
-        if (!PlayTestCard(playId, true)) AnimationChanged();
+        PlayTestCard(m_playId, true);  // stops the stream; a listed channel always plays
         return;
     }
     if (id != kPresentTimer) return;
@@ -714,8 +694,7 @@ void CPlayerControl::PresentNext() {
     m_pending.pop_front();
     ++m_framesShown;
     RedrawNow();
-    if (!m_shownOne) {
-        m_shownOne = true;
+    if (m_framesShown == 1) {
         RaiseTextEvent(kStatusEvent, kPlayMessage, 0, kPlayGroup);
     }
 }

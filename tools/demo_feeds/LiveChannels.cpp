@@ -3,6 +3,7 @@
 #include "tools/demo_feeds/LiveChannels.h"
 
 #include "framework/FileNameRules.h"
+#include "tools/demo_feeds/FeedList.h"
 #include "tools/components/MjpegStream.h"
 
 #include <cstring>
@@ -31,17 +32,6 @@ bool ReadState(const std::string& text, LiveState& state) {
     else if (text == "area") state = LiveState::Area;
     else return false;
     return true;
-}
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
-    }
 }
 
 // Collects the frames the splitter hands over.

@@ -13,8 +13,8 @@ struct ZipSourceEntry {
     std::vector<unsigned char> bytes;
 };
 
-// The local date and time every entry carries (years 1980 to 2107, as a ZIP
-// archive stores them).
+// The date and time every entry carries, in the archive's own date fields
+// (years 1980 to 2107); the publisher gives UTC.
 struct ZipStamp {
     int year = 1980, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0;
